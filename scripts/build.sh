@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Configures (once) and builds the project into build/. A second run only rebuilds what changed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+if [ ! -f build/build.ninja ]; then
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
+cmake --build build -j2

@@ -1,0 +1,30 @@
+#include "cli/CliApp.h"
+
+#include <CLI/CLI.hpp>
+#include <iostream>
+
+#include "support/VersionText.h"
+#include "support/VersionInfo.h"
+
+namespace quillon::cli {
+
+int RunCli(int argc, char** argv) {
+    CLI::App app{"quillon-cli — archive read-out and configuration for M-Bus archiving PLCs",
+                 "quillon-cli"};
+    app.footer("Exit codes: 0 success, 1 the task failed (message on stderr), 2 bad arguments.");
+    app.set_version_flag("--version", std::string(QUILLON_PRODUCT_NAME " " QUILLON_PRODUCT_VERSION));
+    app.require_subcommand(0, 1);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        int rc = app.exit(e);
+        return rc == 0 ? 0 : 2;
+    }
+    if (app.get_subcommands().empty()) {
+        std::cout << app.help();
+        return 0;
+    }
+    return 0;
+}
+
+}  // namespace quillon::cli
