@@ -1,0 +1,315 @@
+#include "readout/ArchiveCsv.h"
+
+#include <cctype>
+#include <charconv>
+#include <optional>
+
+#include <fmt/format.h>
+
+#include "readout/PlcTime.h"
+#include "support/BufferedLineReader.h"
+#include "support/Prompter.h"
+
+namespace quillon {
+
+namespace {
+
+constexpr int kLengths[16] = {0, 1, 2, 3, 4, 4, 6, 8, 4, 1, 2, 3, 4, -1, 6, -1};
+
+enum class Label { None, Units, Serial, Format, ArchOrd };
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+Label LabelOf(std::string_view cell) {
+    if (EqualNoCase(cell, "Jednotky:")) return Label::Units;
+    if (EqualNoCase(cell, "Seriove c.:")) return Label::Serial;
+    if (EqualNoCase(cell, "Format:")) return Label::Format;
+    if (EqualNoCase(cell, "ArchOrd:")) return Label::ArchOrd;
+    return Label::None;
+}
+
+std::string_view SkipSpace(std::string_view s) {
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+    return s;
+}
+
+// Up to `width` decimal digits after optional white space, as "%2u" reads them.
+bool ScanUnsigned(std::string_view& s, int width, unsigned& value) {
+    s = SkipSpace(s);
+    int n = 0;
+    value = 0;
+    while (n < width && n < static_cast<int>(s.size()) && std::isdigit(static_cast<unsigned char>(s[n]))) {
+        value = value * 10 + static_cast<unsigned>(s[n] - '0');
+        ++n;
+    }
+    if (n == 0) return false;
+    s.remove_prefix(static_cast<std::size_t>(n));
+    return true;
+}
+
+bool TakeChar(std::string_view& s) {
+    if (s.empty()) return false;
+    s.remove_prefix(1);
+    return true;
+}
+
+bool TakeDelimiter(std::string_view& s, std::string_view delimiter) {
+    if (!s.starts_with(delimiter)) return false;
+    s.remove_prefix(delimiter.size());
+    return true;
+}
+
+// "0x%1X|%d|%lg" and nothing more; locale-independent.
+bool ParseFormatCell(std::string_view cell, CsvColumn& column) {
+    if (cell.size() < 3 || cell[0] != '0' || cell[1] != 'x') return false;
+    char h = cell[2];
+    int code;
+    if (h >= '0' && h <= '9') code = h - '0';
+    else if (h >= 'A' && h <= 'F') code = h - 'A' + 10;
+    else if (h >= 'a' && h <= 'f') code = h - 'a' + 10;
+    else return false;
+    std::string_view s = cell.substr(3);
+    if (!TakeDelimiter(s, "|")) return false;
+    s = SkipSpace(s);
+    if (s.starts_with('+')) s.remove_prefix(1);
+    int length = 0;
+    auto r1 = std::from_chars(s.data(), s.data() + s.size(), length);
+    if (r1.ec != std::errc()) return false;
+    s.remove_prefix(static_cast<std::size_t>(r1.ptr - s.data()));
+    if (!TakeDelimiter(s, "|")) return false;
+    s = SkipSpace(s);
+    if (s.starts_with('+')) s.remove_prefix(1);
+    double scale = 0;
+    auto r2 = std::from_chars(s.data(), s.data() + s.size(), scale);
+    if (r2.ec != std::errc() || r2.ptr != s.data() + s.size()) return false;
+    column.code = code;
+    column.length = length;
+    column.scale = scale;
+    return true;
+}
+
+struct CellError {
+    unsigned line, column;
+    const char* reason;
+};
+
+}  // namespace
+
+void ArchCsvState::Reset() {
+    file.Close();
+    path.clear();
+    numColumns = numTwoSlot = numRows = 0;
+    columns.clear();
+    order.clear();
+    firstTime = lastTime = kNoCsvTime;
+    firstId = lastId = 0;
+    timeCheck = 1;
+    serialRowStart = serialRowPos = 0;
+}
+
+int DataFieldLength(unsigned code) { return code < 16 ? kLengths[code] : -1; }
+
+bool IsTwoSlot(unsigned code, int length) {
+    return (code == 6 || code == 7 || code == 14) && length == DataFieldLength(code);
+}
+
+void SplitCsvRow(std::string_view row, std::string_view delimiter, std::vector<std::string_view>& cells) {
+    cells.clear();
+    if (delimiter.empty()) {
+        cells.push_back(row);
+        return;
+    }
+    std::size_t cellStart = 0;
+    bool quoted = false;
+    for (std::size_t i = 0; i < row.size();) {
+        if (row[i] == '"') {
+            quoted = !quoted;
+            ++i;
+        } else if (!quoted && row.compare(i, delimiter.size(), delimiter) == 0) {
+            cells.push_back(row.substr(cellStart, i - cellStart));
+            i += delimiter.size();
+            cellStart = i;
+        } else {
+            ++i;
+        }
+    }
+    cells.push_back(row.substr(cellStart));
+}
+
+bool ParseDataRow(std::string_view s, std::string_view delimiter, std::uint16_t& id, std::uint32_t& time) {
+    std::size_t n = 0;
+    unsigned long long number = 0;
+    while (n < s.size() && std::isdigit(static_cast<unsigned char>(s[n]))) number = number * 10 + (s[n++] - '0');
+    if (n == 0 || n > 10) return false;
+    s.remove_prefix(n);
+    if (!TakeDelimiter(s, delimiter)) return false;
+    unsigned day, month, year, hour, minute, second;
+    if (!ScanUnsigned(s, 2, day) || !TakeChar(s) || !ScanUnsigned(s, 2, month) || !TakeChar(s) ||
+        !ScanUnsigned(s, 4, year) || !TakeDelimiter(s, delimiter) || !ScanUnsigned(s, 2, hour) || !TakeChar(s) ||
+        !ScanUnsigned(s, 2, minute) || !TakeChar(s) || !ScanUnsigned(s, 2, second) || !TakeDelimiter(s, delimiter))
+        return false;
+    id = static_cast<std::uint16_t>(number);
+    time = MakePlcTime(year, month, day, hour, minute, second);
+    return true;
+}
+
+std::string DataRowPrefix(std::uint16_t id, std::uint32_t time, const std::string& delimiter) {
+    PlcDateTime dt = BreakDownPlcTime(time);
+    return fmt::format("{:02}{}{}{}{}", id, delimiter, FormatPlcDate(dt), delimiter, FormatPlcTime(dt));
+}
+
+bool ParseArchiveCsv(const std::filesystem::path& path, ArchCsvState& st, unsigned numValues,
+                     const std::string& delimiter, CPrompter& prompter) {
+    st.Reset();
+    st.path = path;
+    while (!st.file.Open(path, "rb")) {
+        std::string second = "Konec";
+        MessageAnswer a = prompter.Message(MsgKind::Error,
+                                           st.file.ErrorText() + "\n\nOpakovat pokus o otevření souboru pro zápis ?",
+                                           "Opakovat", &second);
+        if (a.result != 1) return false;
+    }
+    const std::string title = path.filename().string();
+    auto fail = [&](const CellError& e) {
+        prompter.Message(MsgKind::Error,
+                         fmt::format("Neodpovída formát obsahu souboru (řádek {}, sloupec {}):\n  -> {}.", e.line,
+                                     e.column, e.reason),
+                         "OK", nullptr, nullptr, title);
+        st.Reset();
+        return false;
+    };
+
+    BufferedLineReader reader(st.file.Handle());
+    std::vector<std::string_view> cells;
+    std::string_view line;
+    unsigned lineNo = 0;
+    bool haveFormat = false, haveOrder = false, outOfOrder = false;
+    std::optional<unsigned> firstSignificantCount;
+    unsigned lastSignificantCount = 0, previousSignificantLine = 0;
+    bool previousWasSignificant = false;
+
+    while (reader.Next(line)) {
+        ++lineNo;
+        const std::uint64_t after = reader.Position();
+        const std::uint64_t before = after - line.size() - (reader.HadLineFeed() ? 1 : 0);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);  // written on Windows
+        if (line.empty()) return fail({lineNo, 1, "nalezen prázdný řádek, neplatný CSV soubor."});
+        if (previousWasSignificant && lastSignificantCount != *firstSignificantCount)
+            return fail({previousSignificantLine, 1, "nesouhlasí počty položek ve významných řádcích hlavičky."});
+        previousWasSignificant = false;
+
+        std::uint16_t id;
+        std::uint32_t time;
+        if (std::isdigit(static_cast<unsigned char>(line.front())) && ParseDataRow(line, delimiter, id, time)) {
+            if (st.numRows == 0) {
+                st.firstTime = time;
+                st.firstId = id;
+            } else if (time < st.lastTime || (id < st.lastId && st.lastId != 65535)) {
+                outOfOrder = true;
+            }
+            ++st.numRows;
+            st.lastTime = time;
+            st.lastId = id;
+            continue;
+        }
+        SplitCsvRow(line, delimiter, cells);
+        Label label = cells.size() >= 2 ? LabelOf(cells[1]) : Label::None;
+        if (label == Label::None) continue;
+        if (st.columns.empty()) {
+            st.columns.assign(numValues, CsvColumn{});
+            st.order.assign(numValues, 0xFFFF);
+        }
+        if (label == Label::Serial) {
+            st.serialRowStart = before;
+            st.serialRowPos = after;
+            continue;
+        }
+        const std::size_t valueCells = cells.size() > 3 ? std::min<std::size_t>(cells.size() - 3, numValues) : 0;
+        if (label == Label::Units) {
+            for (std::size_t i = 0; i < valueCells; ++i) st.columns[i].unit = std::string(cells[3 + i]);
+            continue;
+        }
+        // A significant row: its value cells run from the first cell after the labels up to the
+        // first empty one; nothing may follow an empty cell.
+        unsigned count = 0;
+        bool sawEmpty = false;
+        for (std::size_t i = 0; i < valueCells; ++i) {
+            std::string_view cell = cells[3 + i];
+            const auto column = static_cast<unsigned>(4 + i);
+            if (cell.empty()) {
+                sawEmpty = true;
+                continue;
+            }
+            if (sawEmpty) return fail({lineNo, column, "předchozí buňka řádku je prazdná."});
+            if (label == Label::Format) {
+                if (!ParseFormatCell(cell, st.columns[i]))
+                    return fail({lineNo, column, "chybný obsah buňky, očekávána specifikace formátu hodnoty záznamu."});
+                if (IsTwoSlot(static_cast<unsigned>(st.columns[i].code), st.columns[i].length)) ++st.numTwoSlot;
+            } else {
+                std::string_view s = SkipSpace(cell);
+                unsigned long long number = 0;
+                auto r = std::from_chars(s.data(), s.data() + s.size(), number);
+                if (s.empty() || r.ec != std::errc() || r.ptr != s.data() + s.size() || s.front() == '-')
+                    return fail({lineNo, column, "chybný obsah buňky, očekáváno pořadové číslo."});
+                if (number == 0 || number - 1 >= numValues)
+                    return fail({lineNo, column, "nalezená hodnota pořadí v archivu je mimo platný rozsah."});
+                st.order[i] = static_cast<std::uint16_t>(number - 1);
+            }
+            ++count;
+        }
+        if (label == Label::Format) haveFormat = true;
+        else haveOrder = true;
+        if (!firstSignificantCount) {
+            firstSignificantCount = count;
+            st.numColumns = count;
+        }
+        lastSignificantCount = count;
+        previousWasSignificant = true;
+        previousSignificantLine = lineNo;
+    }
+    if (reader.Failed()) return fail({lineNo + 1, 1, "chyba v průběhu čtení souboru."});
+
+    auto error = [&](const std::string& text) {
+        prompter.Message(MsgKind::Error, text, "OK", nullptr, nullptr, title);
+        st.Reset();
+        return false;
+    };
+    if (!haveOrder)
+        for (unsigned i = 0; i < st.order.size(); ++i) st.order[i] = static_cast<std::uint16_t>(i);
+    if (!haveFormat) return error("V souboru chybí definice formátu hodnot ('Format:').");
+    if (lastSignificantCount != *firstSignificantCount)
+        return error("Nesouhlasí počty položek ve významných řádcích hlavičky.");
+    if (st.numColumns == 0) return error("Hlavička nedefinuje uložení alespoň jedné hodnoty z archivu.");
+    if (outOfOrder) {
+        std::string no = "Ne";
+        if (prompter.Message(MsgKind::Warning, "Záznamy v souboru nejsou ve správném pořadí, přesto pokračovat ? ",
+                             "Ano", &no, nullptr, title)
+                .result != 1) {
+            st.Reset();
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+std::filesystem::path InsertBeforeExtension(const std::filesystem::path& csv, const std::string& insert) {
+    std::string p = csv.string();
+    std::string::size_type dot = p.rfind('.');
+    std::string::size_type slash = p.find_last_of("/\\");
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return p + insert;
+    return p.substr(0, dot) + insert + p.substr(dot);
+}
+}  // namespace
+
+std::filesystem::path BackupPath(const std::filesystem::path& csv) { return InsertBeforeExtension(csv, ".bak"); }
+std::filesystem::path NewPath(const std::filesystem::path& csv) { return csv.string() + ".new"; }
+std::filesystem::path CheckPath(const std::filesystem::path& csv) { return InsertBeforeExtension(csv, ".eck"); }
+
+}  // namespace quillon

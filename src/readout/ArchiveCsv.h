@@ -1,0 +1,70 @@
+#pragma once
+// The archive CSV file: eight header rows describing each value column, then one data row per
+// archive record, oldest first. Parsed before records are appended; the file stays open for the
+// copy that follows.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/StdioFileOE.h"
+
+namespace quillon {
+
+class CPrompter;
+
+// Bytes of a value by its M-Bus data-field code (low 4 bits of the DIF); −1 for variable length.
+int DataFieldLength(unsigned code);
+// A value of this code and length occupies two slots of the PLC record.
+bool IsTwoSlot(unsigned code, int length);
+
+struct CsvColumn {
+    int code = 0;
+    int length = -1;
+    std::string unit;
+    double scale = 1.0;
+};
+
+inline constexpr std::uint32_t kNoCsvTime = 0xFFFFDEAD;
+
+struct ArchCsvState {
+    CStdioFileOE file;
+    std::filesystem::path path;
+    std::uint32_t numColumns = 0;
+    std::uint32_t numTwoSlot = 0;
+    std::vector<CsvColumn> columns;
+    std::vector<std::uint16_t> order;
+    std::uint32_t numRows = 0;
+    std::uint32_t firstTime = kNoCsvTime, lastTime = kNoCsvTime;
+    std::uint16_t firstId = 0, lastId = 0;
+    int timeCheck = 1;
+    std::uint64_t serialRowStart = 0;  // where the "Seriove c.:" row begins
+    std::uint64_t serialRowPos = 0;    // just after it; 0 when there is none
+
+    // Closes the file and restores the initial values.
+    void Reset();
+};
+
+// Splits a row at each delimiter that is not inside a quoted part; quotes stay in the cells.
+void SplitCsvRow(std::string_view row, std::string_view delimiter, std::vector<std::string_view>& cells);
+
+// Reads the file at `path` for an archive with `numValues` value slots. Shows its messages
+// (titled with the file's name) and returns false on any failure; on success the file stays open
+// in `state` for the copy that follows.
+bool ParseArchiveCsv(const std::filesystem::path& path, ArchCsvState& state, unsigned numValues,
+                     const std::string& delimiter, CPrompter& prompter);
+
+// Whether a row is a data row; gives its ID and timestamp.
+bool ParseDataRow(std::string_view row, std::string_view delimiter, std::uint16_t& id, std::uint32_t& time);
+
+// The leading cells of a data row: ID ("%02u"), day-first date and time.
+std::string DataRowPrefix(std::uint16_t id, std::uint32_t time, const std::string& delimiter);
+
+// Names derived from the CSV path: data.csv → data.bak.csv, data.csv.new, data.eck.csv.
+std::filesystem::path BackupPath(const std::filesystem::path& csv);
+std::filesystem::path NewPath(const std::filesystem::path& csv);
+std::filesystem::path CheckPath(const std::filesystem::path& csv);
+
+}  // namespace quillon

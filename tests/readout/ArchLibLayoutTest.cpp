@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include "readout/ArchLibLayout.h"
+
+using namespace quillon;
+
+namespace {
+
+_archHeader Ring(std::uint32_t capacity, std::uint8_t numValues, std::uint16_t recCounter, bool wrapped,
+                 std::uint32_t writeSlot, std::uint8_t meters = 0) {
+    _archHeader h;
+    h.type = 1;
+    h.numValues = numValues;
+    h.capacity = capacity;
+    h.begin = 0x100;
+    h.chgBegin = h.begin + capacity * h.RecordSize();
+    h.end = h.chgBegin + meters * 100u;
+    h.numMeters = meters;
+    h.recCounter = recCounter;
+    h.wrapped = wrapped ? 1 : 0;
+    h.writePos = h.begin + writeSlot * h.RecordSize();
+    return h;
+}
+
+}  // namespace
+
+TEST(ArchLibLayout, ValueRingBookkeeping) {
+    _archHeader fresh = Ring(10, 2, 5, false, 5);
+    ValueRingInfo v = ValueRing(fresh);
+    const std::uint32_t S = fresh.RecordSize();
+    EXPECT_EQ(v.count, 5u);
+    EXPECT_EQ(v.oldestOffset, 0u);
+    EXPECT_EQ(v.newestOffset, 4 * S);
+    EXPECT_EQ(v.newestId, 4);
+    EXPECT_EQ(v.oldestId, 0);
+
+    _archHeader full = Ring(10, 2, 1000, true, 0);
+    v = ValueRing(full);
+    EXPECT_EQ(v.count, 10u);
+    EXPECT_EQ(v.newestOffset, 9 * S) << "writePos at begin: the newest record is in the last slot";
+    EXPECT_EQ(v.OffsetOf(0), 9 * S);
+    EXPECT_EQ(v.OffsetOf(9), 0u);
+
+    _archHeader wrappedMid = Ring(10, 2, 1003, true, 3);
+    v = ValueRing(wrappedMid);
+    EXPECT_EQ(v.oldestOffset, 3 * S);
+    EXPECT_EQ(v.OffsetOf(2), 0u);
+    EXPECT_EQ(v.OffsetOf(3), 9 * S);
+    EXPECT_EQ(v.oldestId, static_cast<std::uint16_t>(1003 - 10));
+
+    wrappedMid.writing = 1;
+    wrappedMid.flags = 0x08;  // the slot at writePos is being overwritten
+    v = ValueRing(wrappedMid);
+    EXPECT_EQ(v.count, 9u);
+    EXPECT_EQ(v.oldestOffset, 4 * S);
+}
+
+TEST(ArchLibLayout, ChangeRingBookkeeping) {
+    _archHeader h = Ring(10, 1, 0, false, 0, 2);
+    EXPECT_EQ(ChangeRing(h).count, 0u);
+    h.chgWriteOff = 30;
+    ChangeRingInfo c = ChangeRing(h);
+    EXPECT_EQ(c.count, 3u);
+    EXPECT_EQ(c.newestOffset, 20u);
+    h.flags = 0x10;
+    h.chgWriteOff = 0;
+    c = ChangeRing(h);
+    EXPECT_EQ(c.count, 20u);
+    EXPECT_EQ(c.newestOffset, 190u);
+    EXPECT_EQ(c.OffsetOf(19), 0u);
+}
+
+TEST(ArchLibLayout, HeaderRules) {
+    EXPECT_TRUE(HeaderValid(Ring(10, 2, 5, false, 5, 3)));
+    EXPECT_TRUE(HeaderValid(Ring(10, 2, 5, false, 5, 0)));
+    _archHeader h = Ring(10, 2, 11, false, 1);
+    EXPECT_FALSE(HeaderValid(h)) << "not wrapped with more records than capacity";
+    h = Ring(10, 2, 5, false, 5);
+    h.end += 7;
+    EXPECT_FALSE(HeaderValid(h)) << "sizes do not add up";
+    h = Ring(10, 2, 5, false, 10);
+    EXPECT_FALSE(HeaderValid(h)) << "writePos outside the value ring";
+    h = Ring(10, 2, 5, false, 5);
+    h.begin = h.end;
+    EXPECT_FALSE(HeaderValid(h));
+    h = Ring(10, 2, 5, false, 5, 1);
+    h.chgWriteOff = 110;
+    EXPECT_FALSE(HeaderValid(h)) << "more change records than the ring holds";
+}
+
+TEST(ArchLibLayout, ReferenceBlockRules) {
+    std::uint8_t bytes[62] = {};
+    auto set = [&](std::uint32_t sig, std::uint8_t archives, std::uint8_t state) {
+        PutU32(bytes + 1, sig);
+        PutU32(bytes + 5, 0x800);     // dataAddr
+        PutU16(bytes + 9, 0x800);     // cfgSize
+        PutU32(bytes + 11, 0x10000);  // archSize
+        bytes[15] = archives;
+        bytes[16] = state;
+        return _archLibRef::Decode(bytes);
+    };
+    ArchLibAddrs ordinary = ArchLibAddrs::ForFamily(false, 0x40);
+    ordinary.memLimit = 0x75250;
+    std::uint8_t head[3] = {20, 0, 2};
+    EXPECT_EQ(set(20 * 65537, 2, 2).SettingsLength(), 20);
+    EXPECT_EQ(CheckLibRef(set(20 * 65537, 2, 2), ordinary, head), LibRefCheck::Valid);
+    EXPECT_EQ(CheckLibRef(set(20 | 21 << 16, 2, 2), ordinary, head), LibRefCheck::WrongLibrary);
+    EXPECT_EQ(CheckLibRef(set(20 * 65537, 129, 2), ordinary, head), LibRefCheck::WrongLibrary);
+    EXPECT_EQ(CheckLibRef(set(20 * 65537, 0, 0), ordinary, head), LibRefCheck::NoSettings);
+    EXPECT_EQ(CheckLibRef(set(20 * 65537, 0, 1), ordinary, head), LibRefCheck::WrongLibrary);
+    EXPECT_EQ(CheckLibRef(set(20 * 65537, 0, 248), ordinary, head), LibRefCheck::MemoryExceeded);
+    EXPECT_EQ(CheckLibRef(set(20 * 65537, 0, 7), ordinary, head), LibRefCheck::LibraryError);
+    EXPECT_EQ(CheckLibRef(set(0, 0, 0), ordinary, head), LibRefCheck::NeverConfigured);
+    EXPECT_EQ(CheckLibRef(set(0, 0, 3), ordinary, head), LibRefCheck::WrongLibrary);
+    std::uint8_t wrongHead[3] = {20, 0, 3};
+    EXPECT_EQ(CheckLibRef(set(20 * 65537, 2, 2), ordinary, wrongHead), LibRefCheck::WrongLibrary);
+    ordinary.memLimit = 0x800 + 0x800 + 0x10000 - 1;
+    EXPECT_EQ(CheckLibRef(set(20 * 65537, 2, 2), ordinary, head), LibRefCheck::WrongLibrary);
+
+    ArchLibAddrs a = ArchLibAddrs::ForFamily(true, 0x40);
+    EXPECT_EQ(a.refAddr, 0x23000000u);
+    EXPECT_EQ(CheckLibRef(set(20 * 65537, 2, 2), a, head), LibRefCheck::Valid);
+    a.Complete(set(20 * 65537, 2, 2));
+    EXPECT_EQ(a.cfgWriteAddr, 0x95000800u);
+    EXPECT_EQ(a.tableAddr, 0x2300003Eu);
+    ArchLibAddrs o = ArchLibAddrs::ForFamily(false, 0x40);
+    o.Complete(set(20 * 65537, 2, 2));
+    EXPECT_EQ(o.refAddr, 0x30000040u);
+    EXPECT_EQ(o.cfgReadAddr, 0x30000800u);
+    EXPECT_EQ(o.tableAddr, 0x30001000u);
+    EXPECT_EQ(o.dataBase, o.tableAddr);
+}

@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include "readout/ArchiveCsv.h"
+#include "readout/PlcTime.h"
+#include "support/BufferedLineReader.h"
+#include "testsupport/ScriptedPrompter.h"
+#include "testsupport/TempDir.h"
+
+using namespace quillon;
+
+namespace {
+
+std::string Header(const std::string& format, const std::string& order) {
+    return ";Popis:;;Meter A;Meter A;Meter B\n"
+           ";Jednotky:;;\"k;Wh\";m3;\n"
+           ";Adresa:;;1;1;2\n"
+           ";Seriove c.:;;;;\n"
+           ";C. kanalu:;;0;0;0\n"
+           ";Format:;;" + format + "\n"
+           ";ArchOrd:;;" + order + "\n"
+           "id;datum;cas;;;\n";
+}
+
+const std::string kFormat3 = "0x4|4|0.01;0xC|4|1;0x5|4|1";
+
+struct Parsed {
+    bool ok;
+    test::CScriptedPrompter prompter;
+    ArchCsvState state;
+};
+
+void Parse(Parsed& p, const std::string& text, unsigned numValues = 4) {
+    test::TempDir dir;
+    p.ok = ParseArchiveCsv(dir.Write("a.csv", text), p.state, numValues, ";", p.prompter);
+}
+
+}  // namespace
+
+TEST(ArchiveCsv, ParsesHeaderAndDataRows) {
+    Parsed p;
+    Parse(p, Header(kFormat3, "1;2;4") + "07;01.02.2023;10:00:00;1;2;3\n08;01.02.23;11:00:00;1;2;3\n");
+    ASSERT_TRUE(p.ok) << (p.prompter.messages.empty() ? "" : p.prompter.messages[0].text);
+    EXPECT_EQ(p.state.numColumns, 3u);
+    EXPECT_EQ(p.state.numRows, 2u);
+    EXPECT_EQ(p.state.firstId, 7);
+    EXPECT_EQ(p.state.lastId, 8);
+    EXPECT_EQ(p.state.lastTime, MakePlcTime(2023, 2, 1, 11, 0, 0));
+    EXPECT_EQ(p.state.columns[0].unit, "\"k;Wh\"");
+    EXPECT_EQ(p.state.columns[0].code, 4);
+    EXPECT_DOUBLE_EQ(p.state.columns[0].scale, 0.01);
+    EXPECT_EQ(p.state.order[2], 3);
+    EXPECT_NE(p.state.serialRowPos, 0u);
+    EXPECT_TRUE(p.state.file.IsOpen());
+}
+
+TEST(ArchiveCsv, CellErrorsNameLineAndColumn) {
+    struct Case {
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {Header("0x4|4|0.01x;0xC|4|1;0x5|4|1", "1;2;3"),
+         "Neodpovída formát obsahu souboru (řádek 6, sloupec 4):\n  -> chybný obsah buňky, očekávána specifikace "
+         "formátu hodnoty záznamu.."},
+        {Header(kFormat3, "1;x;3"),
+         "Neodpovída formát obsahu souboru (řádek 7, sloupec 5):\n  -> chybný obsah buňky, očekáváno pořadové číslo.."},
+        {Header(kFormat3, "0;2;3"),
+         "Neodpovída formát obsahu souboru (řádek 7, sloupec 4):\n  -> nalezená hodnota pořadí v archivu je mimo "
+         "platný rozsah.."},
+        {Header(kFormat3, "1;2;5"),
+         "Neodpovída formát obsahu souboru (řádek 7, sloupec 6):\n  -> nalezená hodnota pořadí v archivu je mimo "
+         "platný rozsah.."},
+        {Header("0x4|4|1;;0x5|4|1", "1;2;3"),
+         "Neodpovída formát obsahu souboru (řádek 6, sloupec 6):\n  -> předchozí buňka řádku je prazdná.."},
+        {Header(kFormat3 + ";0x4|4|1", "1;2;3"),
+         "Neodpovída formát obsahu souboru (řádek 7, sloupec 1):\n  -> nesouhlasí počty položek ve významných "
+         "řádcích hlavičky.."},
+        {Header(kFormat3, "1;2;3") + "\n", "Neodpovída formát obsahu souboru (řádek 9, sloupec 1):\n  -> nalezen "
+                                           "prázdný řádek, neplatný CSV soubor.."},
+        {";Format:;;" + kFormat3 + ";0x4|4|1\n;ArchOrd:;;1;2;3\n", "Nesouhlasí počty položek ve významných řádcích hlavičky."},
+        {";ArchOrd:;;1;2;3\n", "V souboru chybí definice formátu hodnot ('Format:')."},
+        {";Format:;;\n", "Hlavička nedefinuje uložení alespoň jedné hodnoty z archivu."},
+    };
+    for (const auto& c : cases) {
+        Parsed p;
+        Parse(p, c.text);
+        EXPECT_FALSE(p.ok) << c.text;
+        ASSERT_EQ(p.prompter.messages.size(), 1u) << c.text;
+        EXPECT_EQ(p.prompter.messages[0].text, c.message);
+        EXPECT_EQ(p.prompter.messages[0].title, "a.csv");
+        EXPECT_FALSE(p.state.file.IsOpen());
+    }
+}
+
+TEST(ArchiveCsv, OrderOfRows) {
+    struct Case {
+        const char* rows;
+        bool asks;
+    } cases[] = {
+        {"65535;01.02.2023;10:00:00;1;2;3\n00;01.02.2023;10:01:00;1;2;3\n", false},
+        {"07;01.02.2023;10:00:00;1;2;3\n05;01.02.2023;10:01:00;1;2;3\n", true},
+        {"07;01.02.2023;10:00:00;1;2;3\n08;01.02.2023;09:00:00;1;2;3\n", true},
+    };
+    for (const auto& c : cases) {
+        Parsed p;
+        p.prompter.messageAnswers.push_back({0, true});  // "Ne"
+        Parse(p, Header(kFormat3, "1;2;3") + c.rows);
+        EXPECT_EQ(p.ok, !c.asks) << c.rows;
+        EXPECT_EQ(p.prompter.messages.size(), c.asks ? 1u : 0u) << c.rows;
+    }
+}
+
+TEST(ArchiveCsv, WithoutArchOrdTheOrderIsIdentityAndCrLfIsAccepted) {
+    Parsed p;
+    Parse(p, ";Format:;;0x4|4|1;0xE|6|0.001\r\n01;02.03.2024;04:05:06;1;2\r\n", 3);
+    ASSERT_TRUE(p.ok);
+    EXPECT_EQ(p.state.order[1], 1);
+    EXPECT_EQ(p.state.numTwoSlot, 1u);
+    EXPECT_EQ(p.state.lastTime, MakePlcTime(2024, 3, 2, 4, 5, 6));
+}
+
+TEST(ArchiveCsv, DataRowRecognitionAndNames) {
+    std::uint16_t id;
+    std::uint32_t t;
+    EXPECT_TRUE(ParseDataRow("12;01.02.23;10:00:00;5", ";", id, t));
+    EXPECT_FALSE(ParseDataRow("12;01.02.23;10:00:00", ";", id, t)) << "the delimiter after the time is required";
+    EXPECT_FALSE(ParseDataRow("x;01.02.23;10:00:00;5", ";", id, t));
+    EXPECT_TRUE(ParseDataRow("3||01/02/2023||1:2:3||x", "||", id, t));
+    EXPECT_EQ(t, MakePlcTime(2023, 2, 1, 1, 2, 3));
+    EXPECT_EQ(DataRowPrefix(3, t, ";"), "03;01.02.2023;01:02:03");
+
+    EXPECT_EQ(BackupPath("/d/data.csv"), "/d/data.bak.csv");
+    EXPECT_EQ(NewPath("/d/data.csv"), "/d/data.csv.new");
+    EXPECT_EQ(CheckPath("/d/data.csv"), "/d/data.eck.csv");
+    EXPECT_EQ(CheckPath("/d.x/data"), "/d.x/data.eck");
+}
+
+TEST(BufferedLineReader, LinesOfAnyLengthWithPositions) {
+    test::TempDir dir;
+    std::string longLine(200000, 'x');
+    auto path = dir.Write("f", "a\n" + longLine + "\n\nlast");
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    BufferedLineReader r(f, 64);
+    std::string_view line;
+    std::vector<std::string> lines;
+    std::vector<std::uint64_t> positions;
+    while (r.Next(line)) {
+        lines.emplace_back(line);
+        positions.push_back(r.Position());
+    }
+    std::fclose(f);
+    EXPECT_EQ(lines, (std::vector<std::string>{"a", longLine, "", "last"}));
+    EXPECT_EQ(positions, (std::vector<std::uint64_t>{2, 200003, 200004, 200008}));
+}
