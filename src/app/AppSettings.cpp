@@ -1,0 +1,131 @@
+#include "app/AppSettings.h"
+
+#include <cstring>
+
+#include <fmt/format.h>
+#include <pugixml.hpp>
+
+#include "support/DataFolder.h"
+#include "support/EscapedText.h"
+#include "support/NumberText.h"
+#include "support/Prompter.h"
+#include "support/XmlFile.h"
+
+namespace quillon {
+
+namespace {
+
+constexpr const char* kRoot = "ArchVRX12";
+constexpr const char* kUnexpected = "Neočekávaná chyba při ukládání nastavení.";
+
+// "0x" followed by at least one hexadecimal digit; the digits up to the first other character
+// must fit 32 bits.
+bool ReadLibRefAddr(const char* text, std::uint32_t& value) {
+    if (std::strncmp(text, "0x", 2) != 0) return false;
+    std::uint32_t v = 0;
+    int count = ReadBoundedHex(std::nullopt, text + 2, v);
+    if (count <= 0) return false;
+    value = v;
+    return true;
+}
+
+void ApplySystemDelimiter(AppSettings& s, const LocaleInfo& locale, bool& result) {
+    if (s.delimiterFromSystem != 1) return;
+    if (auto sep = locale.ListSeparator()) {
+        s.csvDelim = *sep;
+        return;
+    }
+    s.delimiterFromSystem = 0;
+    s.csvDelim = std::string(1, locale.UiIsEnglish() ? ',' : ';');
+    result = false;
+}
+
+}  // namespace
+
+bool LoadAppSettingsFrom(AppSettings& s, const std::filesystem::path& file, const LocaleInfo& locale) {
+    s = AppSettings{};
+    bool result = false;
+    pugi::xml_document doc;
+    if (!file.empty() && file.string().size() <= kMaxPathChars && LoadXmlFile(doc, file) == XmlLoad::Loaded) {
+        result = true;
+    }
+    if (result) {
+        pugi::xml_node root = doc.child(kRoot);
+        if (root) {
+            std::string delim = root.child("CsvDelim").text().get();
+            if (!delim.empty()) {
+                s.delimiterFromSystem = 0;
+                UnescapeText(delim, s.csvDelim);  // a bad escape keeps the backslash; nothing to report here
+            }
+            std::string point = root.child("CsvDecPoint").text().get();
+            if (!point.empty()) {
+                if (point == ".") s.decimalLocale = LocaleInfo::kPoint;
+                else if (point == ",") s.decimalLocale = LocaleInfo::kComma;
+                else result = false;
+            }
+            if (pugi::xml_node lib = root.child("LibRefAddr")) {
+                if (!ReadLibRefAddr(lib.text().get(), s.libRefAddr)) result = false;
+            }
+        }
+    }
+    ApplySystemDelimiter(s, locale, result);
+    return result;
+}
+
+bool LoadAppSettings(AppSettings& s, const LocaleInfo& locale) {
+    std::string folder, error;
+    if (!GetDataFolder(folder, false, false, error)) {
+        s = AppSettings{};
+        bool result = false;
+        ApplySystemDelimiter(s, locale, result);
+        return false;
+    }
+    return LoadAppSettingsFrom(s, std::filesystem::path(folder + kAppSettingsFileName), locale);
+}
+
+bool SaveAppSettingsTo(const AppSettings& s, const std::filesystem::path& file, CPrompter& prompter) {
+    pugi::xml_document doc;
+    if (LoadXmlFile(doc, file) == XmlLoad::Broken) {
+        prompter.Error(kUnexpected);
+        return false;
+    }
+    pugi::xml_node root = doc.child(kRoot);
+    if (!root) root = doc.append_child(kRoot);
+    auto child = [&](const char* name) {
+        pugi::xml_node n = root.child(name);
+        return n ? n : root.append_child(name);
+    };
+    pugi::xml_node delim = child("CsvDelim"), point = child("CsvDecPoint"), lib = child("LibRefAddr");
+    if (!root || !delim || !point || !lib) {
+        prompter.Error(kUnexpected);
+        return false;
+    }
+    delim.text().set(s.delimiterFromSystem == 1 ? "" : EscapeText(s.csvDelim).c_str());
+    point.text().set(s.decimalLocale == LocaleInfo::kPoint   ? "."
+                     : s.decimalLocale == LocaleInfo::kComma ? ","
+                                                             : "");
+    lib.text().set(fmt::format("0x{:X}", s.libRefAddr).c_str());
+    SetUtf8Declaration(doc);
+    std::string error;
+    if (!SaveXmlFile(doc, file, error)) {
+        prompter.Error(kUnexpected);
+        return false;
+    }
+    return true;
+}
+
+bool SaveAppSettings(const AppSettings& s, CPrompter& prompter) {
+    std::string folder, error;
+    if (!GetDataFolder(folder, true, true, error)) {
+        prompter.Error(error);
+        return false;
+    }
+    std::string path = folder + kAppSettingsFileName;
+    if (path.size() > kMaxPathChars) {
+        prompter.Error(kUnexpected);
+        return false;
+    }
+    return SaveAppSettingsTo(s, path, prompter);
+}
+
+}  // namespace quillon

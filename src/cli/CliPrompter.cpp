@@ -1,0 +1,214 @@
+#include "cli/CliPrompter.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <iostream>
+#include <mutex>
+#include <thread>
+
+#include <unistd.h>
+
+namespace quillon::cli {
+
+namespace {
+
+std::atomic<int> g_interrupted{0};
+
+extern "C" void OnInterrupt(int) { g_interrupted.store(1); }
+
+// Routes Ctrl+C (and SIGTERM) to a stop request while an operation runs; restores on exit.
+class InterruptScope {
+public:
+    InterruptScope() {
+        g_interrupted.store(0);
+        oldInt_ = std::signal(SIGINT, OnInterrupt);
+        oldTerm_ = std::signal(SIGTERM, OnInterrupt);
+    }
+    ~InterruptScope() {
+        std::signal(SIGINT, oldInt_);
+        std::signal(SIGTERM, oldTerm_);
+    }
+    InterruptScope(const InterruptScope&) = delete;
+    InterruptScope& operator=(const InterruptScope&) = delete;
+
+private:
+    void (*oldInt_)(int);
+    void (*oldTerm_)(int);
+};
+
+class CliProgressSink : public IProgressSink {
+public:
+    void PostPercent(unsigned percent, const char*) override {
+        {
+            std::lock_guard lock(mutex_);
+            percent_ = percent;
+            changed_ = true;
+        }
+        cv_.notify_one();
+    }
+    bool IsWindow() const override { return open_.load(); }
+
+    void Finish() {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        cv_.notify_one();
+    }
+    // Waits up to `slice` for news; returns false once the operation has finished.
+    bool Wait(std::chrono::milliseconds slice, unsigned& percent, bool& changed) {
+        std::unique_lock lock(mutex_);
+        cv_.wait_for(lock, slice, [&] { return changed_ || done_; });
+        percent = percent_;
+        changed = changed_;
+        changed_ = false;
+        return !done_;
+    }
+    void Close() { open_.store(false); }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    unsigned percent_ = 0;
+    bool changed_ = false, done_ = false;
+    std::atomic<bool> open_{true};
+};
+
+}  // namespace
+
+CCliPrompter::CCliPrompter(std::ostream& err, bool terminal) : err_(err), terminal_(terminal) {}
+
+CCliPrompter::CCliPrompter() : CCliPrompter(std::cerr, ::isatty(STDERR_FILENO) == 1) {}
+
+const char* CCliPrompter::KindLabel(MsgKind kind) {
+    switch (kind) {
+        case MsgKind::Error: return "chyba";
+        case MsgKind::Notice: return "oznámení";
+        case MsgKind::Warning: return "varování";
+        case MsgKind::Info: return "informace";
+    }
+    return "";
+}
+
+void CCliPrompter::ClearBar() {
+    if (barShown_) {
+        err_ << "\r\033[K" << std::flush;
+        barShown_ = false;
+    }
+}
+
+void CCliPrompter::DrawBar(const std::string& label, unsigned percent, bool error) {
+    if (!terminal_) return;
+    constexpr unsigned kWidth = 30;
+    unsigned filled = std::min(percent, 100u) * kWidth / 100;
+    err_ << "\r\033[K" << (error ? "[!" : "[") << std::string(filled, '#') << std::string(kWidth - filled, ' ')
+         << "] " << percent << "% " << label << std::flush;
+    barShown_ = true;
+}
+
+MessageAnswer CCliPrompter::Message(MsgKind kind, const std::string& text, const std::string& first,
+                                    const std::string* second, const std::string* third, const std::string& title,
+                                    bool) {
+    ClearBar();
+    Question q{kind, text, {first}};
+    if (second) {
+        q.buttons.push_back(*second);
+        if (third && !third->empty()) q.buttons.push_back(*third);
+    }
+    err_ << KindLabel(kind) << ": ";
+    if (!title.empty()) err_ << "[" << title << "] ";
+    err_ << text << "\n";
+    if (q.buttons.size() == 1) {
+        err_ << std::flush;
+        return {1, true};
+    }
+    std::optional<int> answer = answerPolicy ? answerPolicy(q) : std::nullopt;
+    int result = answer.value_or(0);
+    std::size_t index = result == 1 ? 0 : result == 2 ? 2 : 1;
+    if (index < q.buttons.size() && answer) err_ << "  -> " << q.buttons[index] << "\n";
+    else err_ << "  -> (zavřeno)\n";
+    err_ << std::flush;
+    return {result, answer.has_value()};
+}
+
+std::optional<std::filesystem::path> CCliPrompter::OpenFile(const FileDialogSpec&) {
+    if (filePaths.empty()) return std::nullopt;
+    auto p = filePaths.front();
+    filePaths.pop_front();
+    return p;
+}
+
+std::optional<std::filesystem::path> CCliPrompter::SaveFile(const FileDialogSpec& spec) { return OpenFile(spec); }
+
+std::optional<std::string> CCliPrompter::ChooseNumber(const std::string&, const std::string&) {
+    if (numberTexts.empty()) return std::nullopt;
+    auto t = numberTexts.front();
+    numberTexts.pop_front();
+    return t;
+}
+
+std::optional<int> CCliPrompter::ComboSelect(const std::string&, const std::vector<std::string>&, int) {
+    return std::nullopt;
+}
+
+void CCliPrompter::DispText(const std::string& title, const std::string& text, bool) {
+    ClearBar();
+    err_ << title << "\n" << text << "\n" << std::flush;
+}
+
+bool CCliPrompter::MeterInfo(MeterInfoRequest& request) {
+    ClearBar();
+    err_ << request.title << "\n" << request.text << "\n" << std::flush;
+    return true;
+}
+
+void CCliPrompter::SetStatus(const std::string& text) {
+    status_ = text;
+    if (terminal_ && !text.empty()) DrawBar(counter_.empty() ? text : counter_ + " " + text, 0, false);
+    else if (text.empty()) ClearBar();
+}
+
+void CCliPrompter::SetArchiveCounter(const std::string& text) { counter_ = text; }
+
+void CCliPrompter::SetProgress(const ProgressBarState& state) {
+    if (!terminal_ || status_.empty()) return;
+    unsigned range = state.high > state.low ? state.high - state.low : 1;
+    unsigned pos = state.pos > state.low ? state.pos - state.low : 0;
+    DrawBar(counter_.empty() ? status_ : counter_ + " " + status_,
+            static_cast<unsigned>(std::uint64_t{pos} * 100 / range), state.error);
+}
+
+void CCliPrompter::RunWithProgress(const std::string& title, CDlgProgressParam& param, ProgressOperation operation) {
+    InterruptScope interrupts;
+    CliProgressSink sink;
+    param.hwnd = &sink;
+    std::thread worker([&] {
+        operation(&param);
+        sink.Finish();
+    });
+    unsigned percent = 0;
+    bool changed = false;
+    if (terminal_) DrawBar(title, 0, false);
+    while (sink.Wait(std::chrono::milliseconds(100), percent, changed)) {
+        if (g_interrupted.exchange(0)) param.cancel.store(1);
+        if (changed) DrawBar(title, percent, false);
+    }
+    worker.join();
+    sink.Close();
+    param.hwnd = nullptr;
+    ClearBar();
+}
+
+void CCliPrompter::ProgramError(const char* file, unsigned line) {
+    ClearBar();
+    err_ << KindLabel(MsgKind::Error) << ": " << ProgramErrorText(file, line) << "\n" << std::flush;
+}
+
+void CCliPrompter::SystemError(const std::string& text) {
+    ClearBar();
+    err_ << KindLabel(MsgKind::Error) << ": " << text << "\n" << std::flush;
+}
+
+}  // namespace quillon::cli

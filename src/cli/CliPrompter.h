@@ -1,0 +1,73 @@
+#pragma once
+// The command line's prompter: messages go to stderr with their kind, questions are answered by
+// the command's policy (never by waiting for a keyboard), and long operations show a progress
+// bar when stderr is a terminal. Ctrl+C during an operation raises its stop request.
+
+#include <deque>
+#include <functional>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/Prompter.h"
+
+namespace quillon::cli {
+
+struct Question {
+    MsgKind kind;
+    std::string text;
+    std::vector<std::string> buttons;
+};
+
+class CCliPrompter : public CPrompter {
+public:
+    explicit CCliPrompter(std::ostream& err, bool terminal);
+    // Prompter on std::cerr; a terminal when stderr is one.
+    CCliPrompter();
+
+    // Answers a question with several buttons: 1 first, 0 second, 2 third. Without a policy, or
+    // when it returns nullopt, the answer is 0 (as if the message was closed).
+    std::function<std::optional<int>(const Question&)> answerPolicy;
+    // Paths the command gives for the file dialogs, taken in order.
+    std::deque<std::filesystem::path> filePaths;
+    std::deque<std::string> numberTexts;
+    std::optional<std::uint32_t> password;
+
+    MessageAnswer Message(MsgKind kind, const std::string& text, const std::string& first,
+                          const std::string* second, const std::string* third, const std::string& title,
+                          bool noClose) override;
+    std::optional<std::filesystem::path> OpenFile(const FileDialogSpec& spec) override;
+    std::optional<std::filesystem::path> SaveFile(const FileDialogSpec& spec) override;
+    std::optional<std::string> ChooseNumber(const std::string& title, const std::string& initial) override;
+    std::optional<int> ComboSelect(const std::string& text, const std::vector<std::string>& entries,
+                                   int preselected) override;
+    std::optional<std::uint32_t> AskPassword() override { return password; }
+    void DispText(const std::string& title, const std::string& text, bool selectAll) override;
+    bool MeterInfo(MeterInfoRequest& request) override;
+    bool EditConnectSettings(ConnectSettings&, const ConnectDialogRequest&) override { return false; }
+    bool SelectValues(ValueSelectionRequest&) override { return false; }
+    bool ArchiveTimes(ArchiveTimesRequest&) override { return false; }
+    bool RecordCount(RecordCountRequest&) override { return false; }
+    void SetStatus(const std::string& text) override;
+    void SetArchiveCounter(const std::string& text) override;
+    void SetProgress(const ProgressBarState& state) override;
+    void RunWithProgress(const std::string& title, CDlgProgressParam& param, ProgressOperation operation) override;
+    void ProgramError(const char* file, unsigned line) override;
+    void SystemError(const std::string& text) override;
+
+    // Label of a message kind as the command line prints it.
+    static const char* KindLabel(MsgKind kind);
+
+private:
+    void ClearBar();
+    void DrawBar(const std::string& label, unsigned percent, bool error);
+
+    std::ostream& err_;
+    bool terminal_;
+    bool barShown_ = false;
+    std::string status_;
+    std::string counter_;
+};
+
+}  // namespace quillon::cli

@@ -1,0 +1,34 @@
+#pragma once
+// The read-out control file: which connection, which PLC station, and which CSV file receives the
+// records of each archive number.
+//
+//   [TZ8-MBUS]
+//   -connection TCP 192.168.1.10:10001 0     ; or: TCP listen:10001 -ask ; or: USB
+//   -tovdev 31
+//   -archsel
+//   1="C:\data\heat.csv"
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "device/ConnectSettings.h"
+
+namespace quillon {
+
+struct ReadoutCfg {
+    ConnectSettings connection;   // Type none until a "-connection" line sets it
+    bool askPassword = false;
+    std::vector<std::pair<unsigned, std::string>> archives;  // (archive number − 1, CSV path)
+    bool archSel = false;
+};
+
+// Reads the control file for archives of `archiveType` (1: section "[TZ8-MBUS]"). On failure
+// `errorText` says why and `cfg` is left as it was.
+bool ReadReadoutCfg(const std::filesystem::path& path, std::string& errorText, int archiveType, ReadoutCfg& cfg);
+
+// The starting text of a control file for the connection (lines end with CR LF).
+std::string MakeReadoutCfgText(const ConnectSettings& settings, bool askPassword);
+
+}  // namespace quillon

@@ -1,0 +1,68 @@
+#include "support/CommentLineReader.h"
+
+#include <string_view>
+
+#include "support/AnsiCodePage.h"
+
+namespace quillon {
+
+namespace {
+constexpr std::string_view kLineComment = ";";
+constexpr std::string_view kBlockStart = "/*";
+constexpr std::string_view kBlockEnd = "*/";
+}  // namespace
+
+long ReadRawLine(std::FILE* file, std::string& line) {
+    std::string bytes;
+    char chunk[256];
+    while (std::fgets(chunk, sizeof chunk, file)) {
+        std::size_t n = std::char_traits<char>::length(chunk);
+        // fgets stops at a NUL byte too; keep reading the rest of such a line.
+        bytes.append(chunk, n);
+        if (n > 0 && chunk[n - 1] == '\n') break;
+    }
+    if (std::ferror(file)) {
+        line.clear();
+        return -1;
+    }
+    line = AnsiToUtf8(bytes);
+    return static_cast<long>(bytes.size());
+}
+
+bool CommentLineReader::ReadCleanLine(std::FILE* file, std::string& line) {
+    line.clear();
+    long n = ReadRawLine(file, raw_);
+    if (n < 0) {
+        lastChar_ = 0;
+        return false;
+    }
+    if (n == 0) {
+        lastChar_ = 0;
+        return true;
+    }
+    lastChar_ = raw_.back();
+    std::string_view text(raw_);
+    if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+
+    for (std::size_t i = 0; i < text.size();) {
+        std::string_view rest = text.substr(i);
+        if (inBlockComment_) {
+            if (rest.starts_with(kBlockEnd)) {
+                inBlockComment_ = false;
+                i += kBlockEnd.size();
+            } else {
+                ++i;
+            }
+        } else if (rest.starts_with(kLineComment)) {
+            break;
+        } else if (rest.starts_with(kBlockStart)) {
+            inBlockComment_ = true;
+            i += kBlockStart.size();
+        } else {
+            line += text[i++];
+        }
+    }
+    return true;
+}
+
+}  // namespace quillon

@@ -1,0 +1,11 @@
+#pragma once
+#include <string>
+
+namespace quillon {
+
+// The system's explanation of an error code (errno values; on Windows, system error codes).
+// False when the system has no text for it; `text` then says so in the user's language.
+bool SystemErrorText(int code, std::string& text);
+std::string SystemErrorText(int code);
+
+}  // namespace quillon

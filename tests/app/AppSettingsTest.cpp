@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include "app/AppSettings.h"
+#include "testsupport/ScriptedPrompter.h"
+#include "testsupport/TempDir.h"
+
+using namespace quillon;
+namespace fs = std::filesystem;
+
+namespace {
+
+const LocaleInfo kCzech = LocaleInfo::FromNames("cs_CZ.UTF-8", "cs_CZ.UTF-8");
+
+std::string SettingsXml(const std::string& body) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ArchVRX12>" + body + "</ArchVRX12>\n";
+}
+
+struct Loaded {
+    bool ok;
+    AppSettings s;
+};
+
+Loaded LoadText(const std::string& xml, const LocaleInfo& locale = kCzech) {
+    test::TempDir dir;
+    Loaded r;
+    r.ok = LoadAppSettingsFrom(r.s, dir.Write("ArchSettings.xml", xml), locale);
+    return r;
+}
+
+}  // namespace
+
+TEST(AppSettings, MissingOrBrokenFileGivesDefaultsWithTheSystemDelimiter) {
+    for (const std::string& xml : {std::string("<ArchVRX12><CsvDelim>"), std::string("garbage\x01")}) {
+        Loaded r = LoadText(xml);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.s.delimiterFromSystem, 1);
+        EXPECT_EQ(r.s.csvDelim, ";");
+        EXPECT_EQ(r.s.decimalLocale, 1024);
+        EXPECT_EQ(r.s.libRefAddr, 0x40u);
+    }
+    AppSettings s;
+    EXPECT_FALSE(LoadAppSettingsFrom(s, "/nonexistent/ArchSettings.xml", LocaleInfo::FromNames("en_US", "en_US")));
+    EXPECT_EQ(s.csvDelim, ",");
+}
+
+TEST(AppSettings, ListSeparatorFallsBackByInterfaceLanguage) {
+    Loaded en = LoadText(SettingsXml(""), LocaleInfo::FromNames("", "en_US"));
+    EXPECT_FALSE(en.ok);
+    EXPECT_EQ(en.s.delimiterFromSystem, 0);
+    EXPECT_EQ(en.s.csvDelim, ",");
+    Loaded cs = LoadText(SettingsXml(""), LocaleInfo::FromNames("", "cs_CZ"));
+    EXPECT_FALSE(cs.ok);
+    EXPECT_EQ(cs.s.csvDelim, ";");
+}
+
+TEST(AppSettings, ReadsEachValue) {
+    Loaded r = LoadText(SettingsXml("<CsvDelim>\\t</CsvDelim><CsvDecPoint>,</CsvDecPoint><LibRefAddr>0x1A2B</LibRefAddr>"));
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.s.delimiterFromSystem, 0);
+    EXPECT_EQ(r.s.csvDelim, "\t");
+    EXPECT_EQ(r.s.decimalLocale, 6156);
+    EXPECT_EQ(r.s.libRefAddr, 0x1A2Bu);
+    EXPECT_EQ(LoadText(SettingsXml("<CsvDecPoint>.</CsvDecPoint>")).s.decimalLocale, -1);
+}
+
+TEST(AppSettings, InvalidValuesKeepThePreviousOneAndReportFalse) {
+    struct Case {
+        const char* body;
+        int decimalLocale;
+        std::uint32_t lib;
+    } cases[] = {
+        {"<CsvDecPoint>x</CsvDecPoint><LibRefAddr>0x10</LibRefAddr>", 1024, 0x10},  // other values still read
+        {"<LibRefAddr>0X1A2B</LibRefAddr>", 1024, 0x40},
+        {"<LibRefAddr>0x</LibRefAddr>", 1024, 0x40},
+        {"<LibRefAddr>0x100000000</LibRefAddr>", 1024, 0x40},
+        {"<LibRefAddr>1A2B</LibRefAddr>", 1024, 0x40},
+        {"<LibRefAddr></LibRefAddr>", 1024, 0x40},
+    };
+    for (const auto& c : cases) {
+        Loaded r = LoadText(SettingsXml(c.body));
+        EXPECT_FALSE(r.ok) << c.body;
+        EXPECT_EQ(r.s.decimalLocale, c.decimalLocale) << c.body;
+        EXPECT_EQ(r.s.libRefAddr, c.lib) << c.body;
+    }
+    // Digits up to the first other character count.
+    Loaded trailing = LoadText(SettingsXml("<LibRefAddr>0x1A2Bzz</LibRefAddr>"));
+    EXPECT_TRUE(trailing.ok);
+    EXPECT_EQ(trailing.s.libRefAddr, 0x1A2Bu);
+}
+
+TEST(AppSettings, SaveCreatesTheFolderAndReadsBackUnchanged) {
+    test::ScopedDataHome home;
+    test::CScriptedPrompter prompter;
+    AppSettings s;
+    s.delimiterFromSystem = 0;
+    s.csvDelim = "\t|č";
+    s.decimalLocale = -1;
+    s.libRefAddr = 0xABCDEF01;
+    ASSERT_TRUE(SaveAppSettings(s, prompter));
+    EXPECT_TRUE(prompter.messages.empty());
+    const fs::path file = home.DataFolder() / "ArchSettings.xml";
+    std::string first = test::ReadFile(file);
+    EXPECT_EQ(first,
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ArchVRX12>\n\t<CsvDelim>\\t|\\u010D</CsvDelim>\n"
+              "\t<CsvDecPoint>.</CsvDecPoint>\n\t<LibRefAddr>0xABCDEF01</LibRefAddr>\n</ArchVRX12>\n");
+
+    AppSettings back;
+    ASSERT_TRUE(LoadAppSettings(back, kCzech));
+    EXPECT_EQ(back.csvDelim, s.csvDelim);
+    EXPECT_EQ(back.decimalLocale, -1);
+    EXPECT_EQ(back.libRefAddr, 0xABCDEF01u);
+    ASSERT_TRUE(SaveAppSettings(back, prompter));
+    EXPECT_EQ(test::ReadFile(file), first);
+}
+
+TEST(AppSettings, SaveKeepsOtherElementsAndWritesSystemChoicesEmpty) {
+    test::TempDir dir;
+    auto file = dir.Write("ArchSettings.xml", SettingsXml("<Other>keep</Other><CsvDelim>;</CsvDelim>"));
+    test::CScriptedPrompter prompter;
+    AppSettings s;  // delimiter and decimal point from the system
+    ASSERT_TRUE(SaveAppSettingsTo(s, file, prompter));
+    std::string text = test::ReadFile(file);
+    EXPECT_NE(text.find("<Other>keep</Other>"), std::string::npos);
+    EXPECT_NE(text.find("<CsvDelim></CsvDelim>"), std::string::npos) << text;
+    EXPECT_NE(text.find("<CsvDecPoint></CsvDecPoint>"), std::string::npos) << text;
+    EXPECT_NE(text.find("<LibRefAddr>0x40</LibRefAddr>"), std::string::npos);
+}
+
+TEST(AppSettings, SaveFailuresShowTheirMessageAndLeaveTheFile) {
+    test::CScriptedPrompter prompter;
+    test::TempDir dir;
+    const std::string broken = "<ArchVRX12><CsvDelim>";
+    auto file = dir.Write("ArchSettings.xml", broken);
+    EXPECT_FALSE(SaveAppSettingsTo(AppSettings{}, file, prompter));
+    EXPECT_EQ(test::ReadFile(file), broken);
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].text, "Neočekávaná chyba při ukládání nastavení.");
+    EXPECT_EQ(prompter.messages[0].kind, MsgKind::Error);
+    EXPECT_EQ(prompter.messages[0].buttons, std::vector<std::string>{"OK"});
+
+    // An unusable data folder: its message with the folder and the system's reason.
+    auto notAFolder = dir.Write("base", "x");
+    test::ScopedEnv xdg("XDG_CONFIG_HOME", (notAFolder / "cfg").string());
+    test::ScopedEnv all("LC_ALL", "cs_CZ.UTF-8");
+    EXPECT_FALSE(SaveAppSettings(AppSettings{}, prompter));
+    ASSERT_EQ(prompter.messages.size(), 2u);
+    EXPECT_EQ(prompter.messages[1].text.rfind("Vytvoření adresáře \"", 0), 0u) << prompter.messages[1].text;
+}

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "device/ConnectSettings.h"
+#include "testsupport/ScriptedPrompter.h"
+#include "testsupport/TempDir.h"
+
+using namespace quillon;
+
+namespace {
+
+std::string ConnectXml(const std::string& children) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DazeDUdu-TZ8-0>" + children + "</DazeDUdu-TZ8-0>\n";
+}
+
+std::string Tcp(const std::string& extra, const std::string& ip = "192.168.1.10", const std::string& passwd = "0") {
+    return "<qrspDev>5</qrspDev><Type>TCP</Type>" + extra + "<tcpIP>" + ip + "</tcpIP><tcpPort>10001</tcpPort><tcpPasswd>" +
+           passwd + "</tcpPasswd><ddeService>vudozu</ddeService>";
+}
+
+bool LoadText(const std::string& xml, ConnectSettings& s) {
+    test::TempDir dir;
+    return LoadConnectSettings(s, dir.Write("ConnectSettings.xml", xml));
+}
+
+}  // namespace
+
+TEST(ConnectSettings, LoadsStationTypeAndTcpValues) {
+    struct Case {
+        const char* name;
+        std::string xml;
+        bool ok;
+        int type, station;
+    } cases[] = {
+        {"tcp", ConnectXml(Tcp("")), true, ConnectSettings::TypeTcp, 5},
+        {"station 0x1F", ConnectXml("<qrspDev>0x1F</qrspDev><Type>USB</Type>"), true, ConnectSettings::TypeUsb, 31},
+        {"station 32", ConnectXml("<qrspDev>32</qrspDev><Type>USB</Type>"), false, ConnectSettings::TypeNone, 31},
+        {"missing station is 31", ConnectXml("<Type>USB</Type>"), true, ConnectSettings::TypeUsb, 31},
+        {"type in lower case", ConnectXml("<qrspDev>1</qrspDev><Type>tcp</Type><tcpIP>10.0.0.1</tcpIP><tcpPort>1</tcpPort>"),
+         true, ConnectSettings::TypeTcp, 1},
+        {"dde", ConnectXml("<Type>DDE</Type><ddeService>svc</ddeService>"), true, ConnectSettings::TypeDde, 31},
+        {"dde without service", ConnectXml("<Type>DDE</Type><ddeService></ddeService>"), false, ConnectSettings::TypeNone, 31},
+        {"unknown type", ConnectXml("<Type>unknown</Type>"), false, ConnectSettings::TypeNone, 31},
+        {"bad address in client mode", ConnectXml(Tcp("", "300.1.1.1")), false, ConnectSettings::TypeNone, 5},
+        {"IPv6 address", ConnectXml(Tcp("", "::1")), true, ConnectSettings::TypeTcp, 5},
+        {"listen mode needs no address", ConnectXml(Tcp("<tcpListenMode>1</tcpListenMode>", "")), true,
+         ConnectSettings::TypeTcp, 5},
+        {"listen flag other text stays", ConnectXml(Tcp("<tcpListenMode>yes</tcpListenMode>", "")), false,
+         ConnectSettings::TypeNone, 5},
+        {"port too large", ConnectXml("<Type>TCP</Type><tcpIP>::1</tcpIP><tcpPort>65536</tcpPort>"), false,
+         ConnectSettings::TypeNone, 31},
+        {"wrong root", "<?xml version=\"1.0\"?><Other/>", false, ConnectSettings::TypeNone, 31},
+        {"broken xml", "<DazeDUdu-TZ8-0><Type>", false, ConnectSettings::TypeNone, 31},
+    };
+    for (const auto& c : cases) {
+        ConnectSettings s;
+        EXPECT_EQ(LoadText(c.xml, s), c.ok) << c.name;
+        if (c.ok) {
+            EXPECT_EQ(s.Type, c.type) << c.name;
+            EXPECT_EQ(s.qrspDevNumber, c.station) << c.name;
+        }
+    }
+    ConnectSettings s;
+    ASSERT_TRUE(LoadText(ConnectXml(Tcp("")), s));
+    EXPECT_EQ(s.tcpPortNumber, 10001);
+    EXPECT_EQ(s.tcpService, "10001");
+    EXPECT_EQ(s.tcpListenMode, 0);
+    EXPECT_EQ(s.tcpPasswd, "0");
+}
+
+TEST(ConnectSettings, PasswordCodesReadBackForEveryKindOfNumber) {
+    std::vector<std::uint32_t> numbers = {1, 2, 7, 31, 32, 1000, 16383, 16384, 65535, 65536, 123456, 0x7FFFF, 0xFFFFE, 0xFFFFF};
+    for (std::uint32_t n = 3; n < 0x100000; n += 4099) numbers.push_back(n);
+    for (std::uint32_t n : numbers) {
+        std::string text = EncodePassword(n);
+        ASSERT_EQ(text.size(), 7u) << n;
+        EXPECT_EQ(text.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789"), std::string::npos) << text;
+        std::uint32_t back = 0;
+        ASSERT_TRUE(DecodePassword(text, back)) << n << " " << text;
+        EXPECT_EQ(back, n) << text;
+    }
+    EXPECT_EQ(EncodePassword(0), "0");
+}
+
+TEST(ConnectSettings, RefusesBadPasswordTexts) {
+    std::uint32_t n = 0;
+    for (const char* bad : {"abcdefg", "1234567", "ABCDEFG", "abc", "abcdefgh", "12", "abc-efg", "zzzzzzz", "aaaaaaa"})
+        EXPECT_FALSE(DecodePassword(bad, n)) << bad;
+    EXPECT_TRUE(DecodePassword("", n));
+    EXPECT_EQ(n, 0u);
+
+    ConnectSettings s;
+    EXPECT_FALSE(LoadText(ConnectXml(Tcp("", "10.0.0.1", "12345")), s)) << "plain digits are not a stored password";
+    EXPECT_TRUE(LoadText(ConnectXml(Tcp("", "10.0.0.1", EncodePassword(0xFFFFF))), s));
+    EXPECT_EQ(s.tcpPasswdNumber, 0xFFFFFu);
+    EXPECT_EQ(s.tcpPasswd, "1048575");
+}
+
+TEST(ConnectSettings, SavedFileReadsBackUnchangedAndKeepsOtherContent) {
+    test::ScopedDataHome home;
+    test::CScriptedPrompter prompter;
+    const auto file = home.DataFolder() / "ConnectSettings.xml";
+    std::filesystem::create_directories(home.DataFolder());
+    {
+        std::ofstream other(file);
+        other << "<?xml version=\"1.0\"?><Other>keep</Other><DazeDUdu-TZ8-0><Type>USB</Type></DazeDUdu-TZ8-0>";
+    }
+    ConnectSettings s;
+    s.Type = ConnectSettings::TypeTcp;
+    s.qrspDev = "0x1F";
+    s.tcpIP = "127.0.0.1";
+    s.tcpPort = "10001";
+    s.tcpPasswd = "65535";
+    s.tcpListenMode = 0;
+    s.ddeService = "vudozu";
+    ASSERT_TRUE(SaveConnectSettings(s, prompter));
+    std::string first = test::ReadFile(file);
+    EXPECT_NE(first.find("<Other>keep</Other>"), std::string::npos);
+    EXPECT_NE(first.find("<tcpPasswd>" + EncodePassword(65535) + "</tcpPasswd>"), std::string::npos) << first;
+    EXPECT_EQ(first.find("<Type>USB</Type>"), std::string::npos) << "the old element is replaced";
+    EXPECT_LT(first.find("<qrspDev>"), first.find("<Type>"));
+    EXPECT_LT(first.find("<tcpPort>"), first.find("<tcpPasswd>"));
+
+    ConnectSettings back;
+    ASSERT_TRUE(LoadConnectSettings(back));
+    EXPECT_EQ(back.Type, ConnectSettings::TypeTcp);
+    EXPECT_EQ(back.qrspDevNumber, 31);
+    EXPECT_EQ(back.tcpPasswdNumber, 65535u);
+    EXPECT_EQ(back.tcpIP, "127.0.0.1");
+    ASSERT_TRUE(SaveConnectSettings(back, prompter));
+    EXPECT_EQ(test::ReadFile(file), first);
+    EXPECT_TRUE(prompter.messages.empty());
+}
+
+TEST(ConnectSettings, SaveRefusesBadTypeAndDamagedFile) {
+    test::ScopedDataHome home;
+    test::CScriptedPrompter prompter;
+    ConnectSettings s;  // Type none
+    EXPECT_FALSE(SaveConnectSettings(s, prompter));
+    s.Type = ConnectSettings::TypeUsb;
+    std::filesystem::create_directories(home.DataFolder());
+    const auto file = home.DataFolder() / "ConnectSettings.xml";
+    { std::ofstream(file) << "<broken"; }
+    EXPECT_FALSE(SaveConnectSettings(s, prompter));
+    EXPECT_EQ(test::ReadFile(file), "<broken");
+    ASSERT_EQ(prompter.messages.size(), 2u);
+    EXPECT_EQ(prompter.messages[0].text, "Předán chybný typ spojení.");
+    EXPECT_EQ(prompter.messages[1].text, "Neočekávaná chyba při ukládání nastavení.");
+    for (const auto& m : prompter.messages) EXPECT_EQ(m.title, "Uložení nastavení spojení");
+}
+
+TEST(ConnectSettings, SavingPasswordZeroWritesZero) {
+    test::TempDir dir;
+    test::CScriptedPrompter prompter;
+    ConnectSettings s = ConnectSettings::StartupDefaults();
+    s.tcpPasswd = "0";
+    ASSERT_TRUE(SaveConnectSettings(s, dir / "c.xml", prompter));
+    EXPECT_NE(test::ReadFile(dir / "c.xml").find("<tcpPasswd>0</tcpPasswd>"), std::string::npos);
+}
