@@ -1,0 +1,433 @@
+#include "sim/PlcSim.h"
+
+#include <atomic>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+
+#include "sim/Asio.h"
+#include "sim/Faults.h"
+#include "sim/PlcMemory.h"
+#include "sim/QrspResponder.h"
+#include "sim/Scrambler.h"
+#include "sim/StateFile.h"
+
+namespace plcsim {
+
+namespace asio = boost::asio;
+using asio::ip::tcp;
+
+namespace {
+
+constexpr auto kRedialPause = std::chrono::milliseconds(100);
+constexpr auto kPartGap = std::chrono::milliseconds(5);  // between the parts of a split reply or banner
+constexpr std::size_t kMaxLine = 4096;                     // a page write frame is about 530 characters
+
+// Bytes outside the protocol's alphabet whichever way scrambling turns them: scrambling keeps
+// bytes of 0x80 and up above 0x80 and leaves control characters alone. The CR keeps the key
+// positions of both sides in step.
+const std::string kGarbage = "\xFF\xFE\x80\x9B\x07\x1B\r";
+const std::string kBanner = ">QUILLON-PLCSIM\r";
+
+}  // namespace
+
+class Session;
+
+struct PlcSim::Impl : MemoryPort {
+    explicit Impl(SimConfig c)
+        : config(std::move(c)),
+          memory(MemoryMap(config.deviceType, config.subType, config.flashSelector)),
+          key(PasswordKey(config.password)),
+          work(asio::make_work_guard(io)),
+          acceptor(io),
+          resolver(io),
+          redialTimer(io) {}
+
+    // MemoryPort, for the protocol on the I/O thread.
+    const MemoryMap& Map() const override { return memory.Map(); }
+    void Load(std::uint32_t address, std::uint8_t* out, std::size_t count) override {
+        std::lock_guard lock(memoryMutex);
+        for (auto& h : hooks) {
+            if (h.beforeRead && Overlaps(h, address, count)) h.beforeRead(StorageAddress(address), count, memory);
+        }
+        const auto bytes = memory.Read(address, count);
+        std::copy(bytes.begin(), bytes.end(), out);
+    }
+    void Store(std::uint32_t address, const std::uint8_t* bytes, std::size_t count) override {
+        std::lock_guard lock(memoryMutex);
+        memory.Write(address, bytes, count);
+        AfterWrite(address, count);
+    }
+    void StoreBit(std::uint32_t address, unsigned bit, bool value) override {
+        std::lock_guard lock(memoryMutex);
+        std::uint8_t b = memory.Read(address, 1)[0];
+        b = value ? std::uint8_t(b | 1u << bit) : std::uint8_t(b & ~(1u << bit));
+        memory.Write(address, &b, 1);
+        AfterWrite(address, 1);
+    }
+
+    std::uint32_t StorageAddress(std::uint32_t address) const {
+        const auto space = memory.Map().Find(address);
+        return space ? StorageBase(space->base) + (address - space->base) : address;
+    }
+    bool Overlaps(const MemoryHook& h, std::uint32_t address, std::size_t count) const {
+        const std::uint64_t from = StorageAddress(address), to = from + count - 1;
+        return count > 0 && from <= h.last && to >= h.first;
+    }
+    void AfterWrite(std::uint32_t address, std::size_t count) {
+        for (auto& h : hooks) {
+            if (h.afterWrite && Overlaps(h, address, count)) h.afterWrite(StorageAddress(address), count, memory);
+        }
+    }
+
+    void Accept();
+    void Dial();
+    void Adopt(tcp::socket socket);
+    void SessionEnded(Session* session);
+    void Shutdown();
+
+    SimConfig config;
+    mutable std::mutex memoryMutex;
+    PlcMemory memory;
+    std::vector<MemoryHook> hooks;
+    std::array<std::uint8_t, 4> key;
+    FaultPlan faults;
+    std::mutex observerMutex;
+    FrameObserver observer;
+    std::atomic<std::uint64_t> frames{0};
+    std::atomic<std::uint64_t> connections{0};
+    std::atomic<std::uint16_t> port{0};
+    bool started = false;
+    bool stopped = false;
+    bool stopping = false;  // I/O thread only
+
+    asio::io_context io;
+    asio::executor_work_guard<asio::io_context::executor_type> work;
+    tcp::acceptor acceptor;
+    tcp::resolver resolver;
+    asio::steady_timer redialTimer;
+    std::shared_ptr<Session> session;
+    std::thread thread;
+};
+
+// One client connection: unscrambles and splits the input into lines, answers each line through
+// the responder, and sends the replies in order, each possibly held back by a timer.
+class Session : public std::enable_shared_from_this<Session> {
+public:
+    Session(PlcSim::Impl& sim, tcp::socket socket)
+        : sim_(sim),
+          socket_(std::move(socket)),
+          timer_(sim.io),
+          rx_(sim.key),
+          tx_(sim.key),
+          responder_(sim.config.station, sim) {}
+
+    void Start() { ReadMore(); }
+
+    void Close() {
+        if (closed_) return;
+        closed_ = true;
+        boost::system::error_code ignored;
+        socket_.shutdown(tcp::socket::shutdown_both, ignored);
+        socket_.close(ignored);
+        timer_.cancel();
+        queue_.clear();
+        sim_.SessionEnded(this);
+    }
+
+private:
+    struct Output {
+        std::string bytes;  // already scrambled
+        std::chrono::milliseconds delay{0};
+        bool close = false;
+    };
+
+    void ReadMore() {
+        socket_.async_read_some(asio::buffer(buffer_), [self = shared_from_this()](auto ec, std::size_t n) {
+            if (self->closed_) return;
+            if (ec) return self->Close();
+            self->OnData(n);
+            if (!self->closed_ && !self->closing_) self->ReadMore();
+        });
+    }
+
+    void OnData(std::size_t n) {
+        rx_.Apply(buffer_.data(), n);
+        for (std::size_t i = 0; i < n && !closing_; ++i) {
+            const char c = char(buffer_[i]);
+            if (c == '\r' || c == '\n') {
+                if (!line_.empty()) HandleLine();
+                line_.clear();
+            } else if (line_.size() < kMaxLine) {
+                line_ += c;
+            }
+        }
+    }
+
+    void HandleLine() {
+        ++sim_.frames;
+        const std::optional<Reply> reply = responder_.Handle(line_);
+        std::string sent;
+        if (reply) sent = Answer(*reply);
+        std::lock_guard lock(sim_.observerMutex);
+        if (sim_.observer) sim_.observer(line_, sent);
+    }
+
+    // Queues the reply with whatever faults hit this frame; returns the text that goes out.
+    std::string Answer(const Reply& reply) {
+        const FaultSet f = sim_.faults.Next();
+        const std::chrono::milliseconds delay(f.delayMs);
+        if (f.close) {
+            closing_ = true;
+            Enqueue({"", delay, true});
+            return {};
+        }
+        if (f.silence) return {};
+
+        std::string text;
+        if (f.garbage) {
+            text = kGarbage;
+        } else {
+            Reply r = reply;
+            if (f.error) r = {'?', {reply.bytes[0], reply.bytes.size() > 1 ? reply.bytes[1] : std::uint8_t(0), *f.error}};
+            if (f.index && r.bytes.size() > 1 && (r.start == '-' || r.start == '?')) --r.bytes[1];
+            ReplyStyle style;
+            style.lower = f.lower;
+            style.badChecksum = f.checksum;
+            style.prefixStation = f.prefix ? sim_.config.station : -1;
+            if (f.star) text = RenderReply({'*', {reply.bytes[0]}}, {.lower = f.lower});
+            text += RenderReply(r, style);
+        }
+
+        std::chrono::milliseconds wait = delay;
+        if (f.banner) {
+            Enqueue({kBanner, wait});
+            wait = kPartGap;
+        }
+        if (f.split && text.size() > 1) {
+            const std::size_t half = text.size() / 2;
+            Enqueue({text.substr(0, half), wait});
+            Enqueue({text.substr(half), kPartGap});
+        } else {
+            Enqueue({text, wait});
+        }
+        return (f.banner ? kBanner : std::string()) + text;
+    }
+
+    void Enqueue(Output out) {
+        std::string& b = out.bytes;
+        tx_.Apply(reinterpret_cast<std::uint8_t*>(b.data()), b.size());
+        queue_.push_back(std::move(out));
+        if (!writing_) Pump();
+    }
+
+    void Pump() {
+        if (closed_ || queue_.empty()) return;
+        writing_ = true;
+        if (queue_.front().delay.count() > 0) {
+            timer_.expires_after(queue_.front().delay);
+            timer_.async_wait([self = shared_from_this()](auto ec) {
+                if (self->closed_ || ec) return;
+                self->queue_.front().delay = {};
+                self->Send();
+            });
+        } else {
+            Send();
+        }
+    }
+
+    void Send() {
+        if (queue_.front().close) return Close();
+        asio::async_write(socket_, asio::buffer(queue_.front().bytes), [self = shared_from_this()](auto ec, std::size_t) {
+            if (self->closed_) return;
+            if (ec) return self->Close();
+            self->queue_.pop_front();
+            self->writing_ = false;
+            self->Pump();
+        });
+    }
+
+    PlcSim::Impl& sim_;
+    tcp::socket socket_;
+    asio::steady_timer timer_;
+    std::array<std::uint8_t, 4096> buffer_;
+    std::string line_;
+    Scrambler rx_, tx_;
+    QrspResponder responder_;
+    std::deque<Output> queue_;
+    bool writing_ = false;
+    bool closing_ = false;  // a close is queued: no more input is handled
+    bool closed_ = false;
+};
+
+void PlcSim::Impl::Accept() {
+    acceptor.async_accept([this](boost::system::error_code ec, tcp::socket socket) {
+        if (stopping) return;
+        if (!ec) Adopt(std::move(socket));
+        if (acceptor.is_open()) Accept();
+    });
+}
+
+void PlcSim::Impl::Dial() {
+    if (stopping) return;
+    auto socket = std::make_shared<tcp::socket>(io);
+    auto retry = [this] {
+        redialTimer.expires_after(kRedialPause);
+        redialTimer.async_wait([this](auto ec) {
+            if (!ec) Dial();
+        });
+    };
+    resolver.async_resolve(
+        config.connectHost, std::to_string(config.connectPort),
+        [this, socket, retry](boost::system::error_code ec, tcp::resolver::results_type results) {
+            if (stopping) return;
+            if (ec) return retry();
+            asio::async_connect(*socket, results, [this, socket, retry](boost::system::error_code ec, const tcp::endpoint&) {
+                if (stopping) return;
+                if (ec) return retry();
+                Adopt(std::move(*socket));
+            });
+        });
+}
+
+void PlcSim::Impl::Adopt(tcp::socket socket) {
+    // One client at a time: the newcomer replaces whoever was connected.
+    if (auto old = std::move(session)) old->Close();
+    boost::system::error_code ignored;
+    socket.set_option(tcp::no_delay(true), ignored);
+    ++connections;
+    session = std::make_shared<Session>(*this, std::move(socket));
+    session->Start();
+}
+
+void PlcSim::Impl::SessionEnded(Session* ended) {
+    if (session.get() != ended) return;
+    session.reset();
+    if (!config.connectHost.empty() && !stopping) {
+        redialTimer.expires_after(kRedialPause);
+        redialTimer.async_wait([this](auto ec) {
+            if (!ec) Dial();
+        });
+    }
+}
+
+void PlcSim::Impl::Shutdown() {
+    stopping = true;
+    boost::system::error_code ignored;
+    acceptor.close(ignored);
+    resolver.cancel();
+    redialTimer.cancel();
+    if (auto s = std::move(session)) s->Close();
+    work.reset();
+}
+
+SimConfig FamilyConfig(const std::string& family) {
+    SimConfig config;
+    if (family == "ordinary") {
+        config.deviceType = 49;
+    } else if (family == "A") {
+        config.deviceType = 65;
+        config.flashSelector = 2;
+    } else {
+        throw std::invalid_argument("unknown device family \"" + family + "\" (ordinary or A)");
+    }
+    return config;
+}
+
+PlcSim::PlcSim(SimConfig config) : impl_(std::make_unique<Impl>(std::move(config))) {}
+
+PlcSim::~PlcSim() {
+    try {
+        Stop();
+    } catch (...) {
+        // A destructor cannot report a failed save; Stop() called directly does.
+    }
+}
+
+void PlcSim::Start() {
+    Impl& s = *impl_;
+    if (s.started) throw std::runtime_error("the simulated PLC has already been started");
+    const SimConfig& c = s.config;
+    if (c.station < 0 || c.station > 31) throw std::runtime_error("station must be 0..31, not " + std::to_string(c.station));
+    if (c.password > 0xFFFFF) throw std::runtime_error("password must be 0..1048575 (0xFFFFF)");
+    if (c.deviceType < 0 || c.deviceType > 255 || c.subType < 0 || c.subType > 255 || c.flashSelector < 0 ||
+        c.flashSelector > 255) {
+        throw std::runtime_error("device type, sub-type and flash selector must be 0..255");
+    }
+    if (c.deviceNumber < 0 || c.deviceNumber > 0xFFFF) throw std::runtime_error("device number must be 0..65535");
+    for (const std::string& f : c.faults) {
+        try {
+            s.faults.Add(ParseFault(f));
+        } catch (const std::invalid_argument& e) {
+            throw std::runtime_error(e.what());
+        }
+    }
+    if (!c.stateFile.empty()) LoadStateFile(c.stateFile, s.memory);
+    StoreSystemInfo(s.memory, {c.deviceType, c.subType, c.flashSelector, c.deviceNumber});
+
+    if (c.connectHost.empty()) {
+        boost::system::error_code ec;
+        const auto address = asio::ip::make_address(c.bindAddress, ec);
+        if (ec) throw std::runtime_error("bad bind address \"" + c.bindAddress + "\"");
+        const tcp::endpoint endpoint(address, c.port);
+        const std::string where = c.bindAddress + ":" + std::to_string(c.port);
+        s.acceptor.open(endpoint.protocol(), ec);
+        if (!ec) s.acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+        if (!ec) s.acceptor.bind(endpoint, ec);
+        if (!ec) s.acceptor.listen(asio::socket_base::max_listen_connections, ec);
+        if (ec) throw std::runtime_error("cannot listen on " + where + ": " + ec.message());
+        s.port = s.acceptor.local_endpoint().port();
+        s.Accept();
+    } else {
+        if (c.connectPort == 0) throw std::runtime_error("the port to dial must not be 0");
+        s.Dial();
+    }
+    s.started = true;
+    s.thread = std::thread([&s] { s.io.run(); });
+}
+
+void PlcSim::Stop() {
+    Impl& s = *impl_;
+    if (!s.started || s.stopped) return;
+    s.stopped = true;
+    asio::post(s.io, [&s] { s.Shutdown(); });
+    s.thread.join();
+    SaveState();
+}
+
+std::uint16_t PlcSim::Port() const { return impl_->port; }
+
+std::vector<std::uint8_t> PlcSim::Read(std::uint32_t address, std::size_t count) const {
+    std::lock_guard lock(impl_->memoryMutex);
+    return impl_->memory.Read(address, count);
+}
+
+void PlcSim::Write(std::uint32_t address, const std::vector<std::uint8_t>& bytes) {
+    std::lock_guard lock(impl_->memoryMutex);
+    impl_->memory.Write(address, bytes);
+}
+
+void PlcSim::AddFault(const std::string& spec) { impl_->faults.Add(ParseFault(spec)); }
+void PlcSim::ClearFaults() { impl_->faults.Clear(); }
+std::uint64_t PlcSim::FramesServed() const { return impl_->frames; }
+std::uint64_t PlcSim::Connections() const { return impl_->connections; }
+
+void PlcSim::SaveState() const {
+    if (impl_->config.stateFile.empty()) return;
+    std::lock_guard lock(impl_->memoryMutex);
+    SaveStateFile(impl_->config.stateFile, impl_->memory);
+}
+
+void PlcSim::AddMemoryHook(MemoryHook hook) {
+    std::lock_guard lock(impl_->memoryMutex);
+    impl_->hooks.push_back(std::move(hook));
+}
+
+void PlcSim::SetFrameObserver(FrameObserver observer) {
+    std::lock_guard lock(impl_->observerMutex);
+    impl_->observer = std::move(observer);
+}
+
+}  // namespace plcsim

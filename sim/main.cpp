@@ -1,0 +1,132 @@
+// quillon-plcsim: the simulated PLC. Serves QRSP over TCP until SIGINT or SIGTERM.
+#include <signal.h>
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <iostream>
+#include <optional>
+
+#include "sim/Faults.h"
+#include "sim/PlcSim.h"
+
+namespace {
+
+constexpr const char* kExitCodes =
+    "Exit codes: 0 stopped by SIGINT/SIGTERM (state saved), 1 cannot serve (address in use, broken\n"
+    "state file, state not saved), 2 bad arguments.\n"
+    "State file: text, first line \"quillon-plcsim state 1\", then one line per 16-byte block of\n"
+    "memory that is not all zero (\"30000000: 03 0A 11 ...\", memory order), then \"end\".\n"
+    "A missing file starts with zeroed memory; a broken one is refused and left alone.";
+
+bool ParseHostPort(const std::string& text, std::string& host, std::uint16_t& port) {
+    const auto colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == text.size()) return false;
+    unsigned long value = 0;
+    for (std::size_t i = colon + 1; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9' || value > 65535) return false;
+        value = value * 10 + unsigned(text[i] - '0');
+    }
+    if (value == 0 || value > 65535) return false;
+    host = text.substr(0, colon);
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    port = std::uint16_t(value);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"quillon-plcsim - a simulated PLC that speaks QRSP over TCP"};
+    app.footer(std::string(plcsim::kFaultHelp) + "\n\n" + kExitCodes);
+
+    int port = 0;
+    std::string bind = "127.0.0.1", connect, family, stateFile, preset, clockStart;
+    int station = 31;
+    std::uint32_t password = 0;
+    std::optional<int> deviceType, subType;
+    double clockRate = 1;
+    std::vector<std::string> faults;
+
+    auto* portOpt = app.add_option("--port", port, "Listen on this TCP port (0 = any free port, printed)")
+                        ->check(CLI::Range(0, 65535));
+    app.add_option("--bind", bind, "Address to listen on")->capture_default_str();
+    app.add_option("--connect", connect, "Dial Quillon's listen mode at HOST:PORT instead of listening")
+        ->excludes(portOpt);
+    app.add_option("--station", station, "QRSP station address 0..31")->check(CLI::Range(0, 31))->capture_default_str();
+    app.add_option("--password", password, "Connection password 0..1048575 (0 = no scrambling)")
+        ->check(CLI::Range(0u, 0xFFFFFu));
+    app.add_option("--family", family, "Device family: ordinary (type 49) or A (type 65, 261888-byte archive flash)")
+        ->check(CLI::IsMember({"ordinary", "A"}));
+    app.add_option("--device-type", deviceType, "Device type code (system information byte 242)")
+        ->check(CLI::Range(0, 255));
+    app.add_option("--sub-type", subType, "Device sub-code (system information byte 204)")->check(CLI::Range(0, 255));
+    app.add_option("--state", stateFile, "Memory image: loaded at start, saved at stop");
+    app.add_option("--fault", faults, "Scripted fault, repeatable (syntax below)")
+        ->each([](const std::string& f) {
+            try {
+                plcsim::ParseFault(f);
+            } catch (const std::invalid_argument& e) {
+                throw CLI::ValidationError(e.what());
+            }
+        });
+    app.add_option("--preset", preset, "Archive library preset (coming; accepted and ignored for now)");
+    app.add_option("--clock-start", clockStart, "PLC clock start \"YYYY-MM-DD HH:MM:SS\" (coming; ignored for now)");
+    app.add_option("--clock-rate", clockRate, "Simulated seconds per real second (coming; ignored for now)");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        std::cerr << "quillon-plcsim: " << e.what() << "\n(see --help)\n";
+        return 2;
+    }
+
+    plcsim::SimConfig config = family.empty() ? plcsim::SimConfig{} : plcsim::FamilyConfig(family);
+    if (deviceType) config.deviceType = *deviceType;
+    if (subType) config.subType = *subType;
+    config.bindAddress = bind;
+    config.port = std::uint16_t(port);
+    if (!connect.empty() && !ParseHostPort(connect, config.connectHost, config.connectPort)) {
+        std::cerr << "quillon-plcsim: --connect wants HOST:PORT with a port 1..65535, not \"" << connect << "\"\n";
+        return 2;
+    }
+    config.station = station;
+    config.password = password;
+    config.faults = faults;
+    config.stateFile = stateFile;
+
+    // The signals are taken by sigwait below; block them before the server thread starts so that
+    // it inherits the mask.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    plcsim::PlcSim sim(config);
+    try {
+        sim.Start();
+    } catch (const std::exception& e) {
+        std::cerr << "quillon-plcsim: " << e.what() << "\n";
+        return 1;
+    }
+    if (config.connectHost.empty()) {
+        std::printf("ready on %u\n", unsigned(sim.Port()));
+    } else {
+        std::printf("dialing %s:%u\n", config.connectHost.c_str(), unsigned(config.connectPort));
+    }
+    std::fflush(stdout);
+
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    try {
+        sim.Stop();
+    } catch (const std::exception& e) {
+        std::cerr << "quillon-plcsim: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

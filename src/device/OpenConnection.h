@@ -1,0 +1,20 @@
+#pragma once
+// Turns the connection settings into an open connection.
+
+#include <memory>
+#include <string>
+
+namespace quillon {
+
+class CKVDev;
+class CPrompter;
+struct ConnectSettings;
+
+// Replaces `connection` with a newly opened connection of the configured kind and returns true;
+// on failure returns false with the reason in `errorText`. Shows "spojování..." and the waiting
+// time on the prompter's status line and progress bar. `listenAddress` limits listen mode to
+// one local IPv4 address (empty: every address).
+bool OpenConnection(std::string& errorText, CPrompter& prompter, const ConnectSettings& settings,
+                    std::unique_ptr<CKVDev>& connection, const std::string& listenAddress = {});
+
+}  // namespace quillon

@@ -1,0 +1,312 @@
+#include "device/TcpSocket.h"
+
+#include <chrono>
+
+#include "device/AsioInclude.h"
+#include "device/TickCount.h"
+
+namespace quillon {
+
+namespace asio = boost::asio;
+using asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+using boost::system::error_code;
+
+namespace {
+constexpr auto kSlice = std::chrono::milliseconds(50);  // how often a stop request is looked at
+}
+
+struct CTcpSocket::Impl {
+    asio::io_context io{1};
+    tcp::resolver resolver{io};
+    tcp::socket socket{io};
+    tcp::acceptor acceptor{io};
+
+    // The connect/accept deadline; reads and writes keep theirs on the stack of the call.
+    bool openArmed = false;
+    bool openTimedOut = false;
+    Clock::time_point openDeadline;
+    int openTimeoutMs = 0;
+
+    tcp::resolver::results_type endpoints;
+    tcp::resolver::results_type::const_iterator nextEndpoint;
+
+    error_code lastError;
+    std::int64_t lastErrorTick = -1;
+    bool closed = true;
+    bool connected = false;
+    bool listening = false;
+    bool pending = false;  // a connect or accept is under way
+
+    void Record(const error_code& ec) {
+        lastError = ec;
+        lastErrorTick = TickCountMs();
+    }
+
+    void Fail(const error_code& ec) {
+        Record(ec);
+        CloseSocket();
+    }
+
+    void CloseSocket() {
+        error_code ignored;
+        socket.close(ignored);
+        connected = false;
+        closed = true;
+    }
+
+    void Arm(int timeoutMs) {
+        openArmed = timeoutMs > 0;
+        openTimedOut = false;
+        openDeadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    }
+
+    void Established() {
+        pending = false;
+        openArmed = false;
+        connected = true;
+        closed = false;
+        lastError.clear();
+        error_code ignored;
+        socket.set_option(tcp::no_delay(true), ignored);  // frames are small and must go at once
+    }
+
+    void ConnectNext() {
+        if (nextEndpoint == endpoints.end()) {
+            pending = false;
+            openArmed = false;
+            return;
+        }
+        error_code ec;
+        socket.close(ec);
+        closed = false;
+        Arm(openTimeoutMs);
+        socket.async_connect(nextEndpoint->endpoint(), [this](const error_code& result) {
+            error_code ec = openTimedOut ? asio::error::timed_out : result;
+            if (!ec) return Established();
+            Fail(ec);
+            ++nextEndpoint;
+            ConnectNext();
+        });
+    }
+
+    // Stops a connect or accept whose time is up; its handler then records the time-out.
+    void CheckOpenDeadline() {
+        if (!openArmed || Clock::now() < openDeadline) return;
+        openArmed = false;
+        openTimedOut = true;
+        error_code ignored;
+        if (listening)
+            acceptor.close(ignored);
+        else
+            socket.close(ignored);
+    }
+
+    // Runs handlers until `done` or the deadline; returns false when the deadline came first.
+    template <class Done>
+    bool RunUntil(Done done, Clock::time_point deadline, const std::function<bool()>* cancelled, bool& stopped) {
+        io.restart();
+        while (!done()) {
+            auto now = Clock::now();
+            if (now >= deadline) return false;
+            if (cancelled && *cancelled && (*cancelled)()) {
+                stopped = true;
+                return true;
+            }
+            io.run_one_for(std::min<Clock::duration>(deadline - now, kSlice));
+        }
+        return true;
+    }
+
+    // Lets a cancelled or closed operation's handler run so that its buffers are released.
+    template <class Done>
+    void Finish(Done done) {
+        io.restart();
+        while (!done() && io.run_one() != 0) {
+        }
+    }
+};
+
+CTcpSocket::CTcpSocket() : impl_(std::make_unique<Impl>()) {}
+
+CTcpSocket::~CTcpSocket() {
+    error_code ignored;
+    impl_->acceptor.close(ignored);
+    impl_->socket.close(ignored);
+}
+
+bool CTcpSocket::Connect(const std::string& host, const std::string& service, int timeoutMs,
+                         std::string& errorText) {
+    Impl& d = *impl_;
+    d.lastError.clear();
+    d.lastErrorTick = -1;
+    error_code ec;
+    d.endpoints = d.resolver.resolve(host, service, ec);
+    if (ec) {
+        d.Record(ec);
+        errorText = ec.message();
+        return false;
+    }
+    d.nextEndpoint = d.endpoints.begin();
+    d.openTimeoutMs = timeoutMs;
+    d.pending = true;
+    d.ConnectNext();
+    return true;
+}
+
+bool CTcpSocket::Listen(std::uint16_t port, int timeoutMs, std::string& errorText, const std::string& bindAddress) {
+    Impl& d = *impl_;
+    d.lastError.clear();
+    d.lastErrorTick = -1;
+    error_code ec;
+    auto address = bindAddress.empty() ? asio::ip::address_v4::any() : asio::ip::make_address_v4(bindAddress, ec);
+    if (!ec) d.acceptor.open(tcp::v4(), ec);
+    if (!ec) d.acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+    if (!ec) d.acceptor.bind(tcp::endpoint(address, port), ec);
+    if (!ec) d.acceptor.listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) {
+        d.Record(ec);
+        error_code ignored;
+        d.acceptor.close(ignored);
+        errorText = ec.message();
+        return false;
+    }
+    d.closed = false;
+    d.listening = true;
+    d.pending = true;
+    d.Arm(timeoutMs);
+    d.acceptor.async_accept(d.socket, [&d](const error_code& result) {
+        error_code ec = d.openTimedOut ? asio::error::timed_out : result;
+        d.listening = false;
+        if (!ec) {
+            d.Established();
+        } else {
+            d.pending = false;
+            d.openArmed = false;
+            d.Fail(ec);
+        }
+        // One peer only: nobody else is let in behind it.
+        error_code ignored;
+        d.acceptor.close(ignored);
+    });
+    return true;
+}
+
+std::uint16_t CTcpSocket::ListenPort() const {
+    error_code ec;
+    auto endpoint = impl_->acceptor.local_endpoint(ec);
+    return ec ? 0 : endpoint.port();
+}
+
+void CTcpSocket::Poll() {
+    Impl& d = *impl_;
+    d.io.restart();
+    d.io.poll();
+    if (d.openArmed && Clock::now() >= d.openDeadline) {
+        d.CheckOpenDeadline();
+        d.io.restart();
+        d.io.poll();
+    }
+}
+
+void CTcpSocket::Wait(int ms) {
+    Impl& d = *impl_;
+    auto until = Clock::now() + std::chrono::milliseconds(ms);
+    if (d.openArmed && d.openDeadline < until) until = d.openDeadline;
+    d.io.restart();
+    d.io.run_one_until(until);
+    Poll();
+}
+
+bool CTcpSocket::IsConnected() const { return impl_->connected; }
+
+bool CTcpSocket::HasFailed() const { return !impl_->pending && !impl_->connected && impl_->lastError; }
+
+std::string CTcpSocket::ErrorText() const { return impl_->lastError.message(); }
+
+std::int64_t CTcpSocket::ErrorTick() const { return impl_->lastErrorTick; }
+
+bool CTcpSocket::Drain(int timeoutMs) {
+    Impl& d = *impl_;
+    if (!d.connected) return false;
+    char scratch[512];
+    for (;;) {
+        error_code ec;
+        std::size_t pending = d.socket.available(ec);
+        if (ec) {
+            d.Fail(ec);
+            return false;
+        }
+        if (pending == 0) return true;
+        std::size_t got = 0;
+        if (ReadSome(scratch, sizeof scratch, got, timeoutMs, nullptr) != ReadResult::Data) return false;
+    }
+}
+
+bool CTcpSocket::Write(const char* data, std::size_t size, int timeoutMs) {
+    Impl& d = *impl_;
+    if (!d.connected) {
+        if (!d.lastError) d.Record(asio::error::not_connected);
+        return false;
+    }
+    bool done = false;
+    error_code result;
+    asio::async_write(d.socket, asio::buffer(data, size), [&](const error_code& ec, std::size_t) {
+        done = true;
+        result = ec;
+    });
+    bool stopped = false;
+    if (!d.RunUntil([&] { return done; }, Clock::now() + std::chrono::milliseconds(timeoutMs), nullptr, stopped)) {
+        d.CloseSocket();
+        d.Finish([&] { return done; });
+        d.Record(asio::error::timed_out);
+        return false;
+    }
+    if (result) {
+        d.Fail(result);
+        return false;
+    }
+    return true;
+}
+
+CTcpSocket::ReadResult CTcpSocket::ReadSome(char* buffer, std::size_t capacity, std::size_t& received,
+                                            int timeoutMs, const std::function<bool()>& cancelled) {
+    Impl& d = *impl_;
+    received = 0;
+    if (!d.connected) {
+        if (!d.lastError) d.Record(asio::error::not_connected);
+        return ReadResult::Failed;
+    }
+    bool done = false;
+    error_code result;
+    d.socket.async_read_some(asio::buffer(buffer, capacity), [&](const error_code& ec, std::size_t n) {
+        done = true;
+        result = ec;
+        received = n;
+    });
+    bool stopped = false;
+    const bool inTime =
+        d.RunUntil([&] { return done; }, Clock::now() + std::chrono::milliseconds(timeoutMs), &cancelled, stopped);
+    if (stopped) {
+        error_code ignored;
+        d.socket.cancel(ignored);
+        d.Finish([&] { return done; });
+        if (!result && received > 0) return ReadResult::Data;  // it came just in time
+        return d.connected ? ReadResult::Cancelled : ReadResult::Failed;
+    }
+    if (!inTime) {
+        d.CloseSocket();
+        d.Finish([&] { return done; });
+        d.Record(asio::error::timed_out);
+        return ReadResult::Failed;
+    }
+    if (result) {
+        d.Fail(result);
+        return ReadResult::Failed;
+    }
+    return ReadResult::Data;
+}
+
+void CTcpSocket::Close() { impl_->CloseSocket(); }
+
+}  // namespace quillon
