@@ -1,0 +1,14 @@
+#include "app/AppState.h"
+
+namespace quillon {
+
+void CAppState::LoadSettings() {
+    LoadAppSettings(appSettings);
+    ConnectSettings loaded = ConnectSettings::StartupDefaults();
+    loaded.ddeService.clear();
+    if (!LoadConnectSettings(loaded)) loaded = ConnectSettings::StartupDefaults();
+    if (loaded.ddeService.empty()) loaded.ddeService = "vudozu";
+    connectSettings = loaded;
+}
+
+}  // namespace quillon

@@ -1,0 +1,34 @@
+#pragma once
+// The read-out run: from the control file to records appended to each archive's CSV file (or the
+// meter change records written to a file of their own).
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/AppState.h"
+
+namespace quillon {
+
+struct ReadoutRunOptions {
+    bool changeMode = false;
+    // Read only this archive number (when the control file does not ask to choose one).
+    std::optional<unsigned> archiveNumber;
+};
+
+struct ReadoutJobResult {
+    unsigned archiveNumber = 0;
+    std::string csvPath;
+    bool finished = false;
+    std::uint32_t appended = 0;
+};
+
+struct ReadoutRunResult {
+    bool started = false;   // the PLC was reached and its archives found
+    bool completed = false; // every job finished
+    std::vector<ReadoutJobResult> jobs;
+};
+
+ReadoutRunResult RunReadout(CAppState& app, const ReadoutRunOptions& options = {});
+
+}  // namespace quillon

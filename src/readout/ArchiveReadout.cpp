@@ -1,0 +1,383 @@
+#include "readout/ArchiveReadout.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "readout/MbusValue.h"
+#include "readout/PlcTime.h"
+#include "support/Prompter.h"
+#include "support/StdioFileOE.h"
+#include "support/SystemErrorText.h"
+#include "support/XmlFile.h"
+
+namespace fs = std::filesystem;
+
+namespace quillon {
+
+namespace {
+
+constexpr std::uint32_t kValueSlot = 6;
+
+// Writes everything or reports why not.
+class OutFile {
+public:
+    bool Open(const fs::path& path, const char* mode) { return file_.Open(path, mode); }
+    const std::string& OpenError() const { return file_.ErrorText(); }
+    bool IsOpen() const { return file_.IsOpen(); }
+    void Write(std::string_view text) {
+        if (ok_ && std::fwrite(text.data(), 1, text.size(), file_.Handle()) != text.size()) Failed();
+    }
+    std::FILE* Handle() { return file_.Handle(); }
+    // Flushes to disk and closes; false when any write failed.
+    bool Finish(const fs::path& path, bool sync) {
+        if (ok_ && std::fflush(file_.Handle()) != 0) Failed();
+        file_.Close();
+        if (ok_ && sync) FlushToDisk(path);
+        return ok_;
+    }
+    void Abandon() { file_.Close(); }
+    const std::string& Error() const { return error_; }
+    bool Ok() const { return ok_; }
+    void Failed() {
+        if (ok_) error_ = SystemErrorText(errno ? errno : EIO);
+        ok_ = false;
+    }
+
+private:
+    CStdioFileOE file_;
+    bool ok_ = true;
+    std::string error_;
+};
+
+bool CopyBytes(std::FILE* from, std::uint64_t count, OutFile& to, char& last) {
+    std::vector<char> buffer(1 << 16);
+    while (count > 0) {
+        std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(count, buffer.size()));
+        std::size_t n = std::fread(buffer.data(), 1, chunk, from);
+        if (n == 0) return count == 0 || std::feof(from);
+        to.Write(std::string_view(buffer.data(), n));
+        last = buffer[n - 1];
+        count -= n;
+    }
+    return true;
+}
+
+bool RenameTwice(const fs::path& from, const fs::path& to, int& error) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        std::error_code ec;
+        fs::rename(from, to, ec);
+        if (!ec) return true;
+        error = ec.value();
+    }
+    return false;
+}
+
+bool ReplaceBackup(const fs::path& csv, const fs::path& backup, int& error) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        std::error_code ec;
+        if (fs::exists(backup, ec)) {
+            fs::remove(backup, ec);
+            if (ec) {
+                error = ec.value();
+                continue;
+            }
+        }
+        fs::rename(csv, backup, ec);
+        if (!ec) return true;
+        error = ec.value();
+    }
+    return false;
+}
+
+std::string RenameText(const fs::path& current, const fs::path& fresh, int error) {
+    return fmt::format("puvodní:  '{}'\nnový:  '{}'\n(rename errno {})", current.string(), fresh.string(), error);
+}
+
+}  // namespace
+
+std::string ValueCellText(const ArchCsvState& csv, unsigned column, const std::uint8_t* record, unsigned numValues,
+                          const std::string& sep) {
+    const CsvColumn& c = csv.columns[column];
+    const unsigned slot = csv.order[column];
+    const std::uint8_t* values = record + 6;
+    std::string text;
+    bool ok;
+    if (IsTwoSlot(static_cast<unsigned>(c.code), c.length)) {
+        if (slot + 1 >= numValues) return "??";
+        std::uint8_t raw[8];
+        std::copy_n(values + slot * kValueSlot, 4, raw);
+        std::copy_n(values + (slot + 1) * kValueSlot, 4, raw + 4);
+        ok = PresentValue(static_cast<unsigned>(c.code), raw, c.scale, c.unit.c_str(), sep, text);
+    } else {
+        if (slot >= numValues) return "??";
+        unsigned code = static_cast<unsigned>(c.code);
+        if (code == 1 || code == 2 || code == 3 || code == 6 || code == 7) code = 4;
+        else if (code == 9 || code == 10 || code == 11 || code == 13 || code == 14 || code == 15) code = 12;
+        std::uint8_t raw[8] = {};
+        std::copy_n(values + slot * kValueSlot, 4, raw);
+        ok = PresentValue(code, raw, c.scale, c.unit.c_str(), sep, text);
+    }
+    return ok ? text : "??";
+}
+
+int ProcArch_DRUV_v1(const _archHeader& header, const _arch_rdout_struct& rdout, ReadoutContext& ctx) {
+    if (!ctx.meterInfo.readValues) return WriteChangeRecords(header, rdout, ctx);
+
+    CPrompter& p = *ctx.prompter;
+    ArchCsvState& csv = ctx.csv;
+    const bool interactive = rdout.Interactive();
+    const std::string& delim = ctx.csvDelim;
+    const unsigned numValues = header.numValues;
+    const std::uint32_t S = header.RecordSize();
+    struct CloseCsv {
+        ArchCsvState& csv;
+        ~CloseCsv() { csv.Reset(); }
+    } closeCsv{csv};
+
+    // 1. One buffer of all planned records, oldest first.
+    std::vector<std::uint8_t> joined;
+    const std::vector<std::uint8_t>* buffer = nullptr;
+    std::size_t valueRanges = 0;
+    for (const RangeEntry& r : rdout.ranges) valueRanges += r.kind == 0;
+    if (valueRanges == 1) {
+        for (const RangeEntry& r : rdout.ranges)
+            if (r.kind == 0) buffer = &r.data;
+    } else {
+        for (const RangeEntry& r : rdout.ranges)
+            if (r.kind == 0) joined.insert(joined.end(), r.data.begin(), r.data.end());
+        buffer = &joined;
+    }
+    const ValueRingInfo& ring = ctx.valueRing;
+    const std::uint32_t count = ring.count;
+    if (!buffer || count == 0 || buffer->size() < std::uint64_t{count} * S) {
+        QUILLON_PROGRAM_ERROR(p);
+        return 0;
+    }
+    auto record = [&](std::int64_t k) { return buffer->data() + ring.newestOffset - k * S; };
+    auto timeOf = [&](std::int64_t k) { return GetU32(record(k)); };
+
+    // 2. The first record to append.
+    std::int64_t j = static_cast<std::int64_t>(count) - 1;
+    if (j > 0 && timeOf(j) > timeOf(0)) j = j - 1;  // the oldest slot is being overwritten
+    bool nothingNew = j < 0;
+    if (!nothingNew && csv.numRows > 0 && csv.lastTime >= timeOf(j)) {
+        std::int64_t k = j - 1;
+        while (k >= 0 && timeOf(k) <= csv.lastTime) --k;
+        if (k < 0) nothingNew = true;
+        else j = k;
+    }
+    if (nothingNew) {
+        if (interactive)
+            p.Message(MsgKind::Info, "V automatu není k dispozici žádný novější záznam oproti obsahu souboru.", "OK");
+        return 1;
+    }
+
+    // 3.–4. The new copy and the check file.
+    const fs::path csvPath = rdout.job->csvPath;
+    const fs::path newPath = NewPath(csvPath), backupPath = BackupPath(csvPath), checkPath = CheckPath(csvPath);
+    OutFile out;
+    while (!out.Open(newPath, "wb")) {
+        std::string second = "Konec";
+        if (p.Message(MsgKind::Error, out.OpenError() + "\n\nOpakovat pokus o otevření souboru pro zápis ?", "Opakovat",
+                      &second)
+                .result != 1)
+            return 0;  // the CSV and its backup stay as they were
+    }
+    OutFile check;
+    while (!check.Open(checkPath, "ab")) {
+        std::string second = "Konec";
+        if (p.Message(MsgKind::Error, check.OpenError() + "\n\nOpakovat pokus o otevření kontrolního souboru ?",
+                      "Opakovat", &second)
+                .result != 1)
+            break;
+    }
+
+    // 5. Copy the CSV, with a fresh serial-number row.
+    std::FILE* in = csv.file.Handle();
+    std::rewind(in);
+    char last = '\n';
+    bool copied = true;
+    if (csv.serialRowPos != 0) {
+        copied = CopyBytes(in, csv.serialRowStart, out, last);
+        std::string row = std::string() + delim + "Seriove c.:" + delim;
+        for (unsigned i = 0; i < csv.numColumns; ++i) {
+            const unsigned slot = csv.order[i];
+            unsigned first = 0;
+            std::optional<std::uint32_t> id;
+            for (std::size_t m = 0; m < ctx.meterInfo.valueCounts.size(); ++m) {
+                if (slot >= first && slot < first + ctx.meterInfo.valueCounts[m]) {
+                    id = m < ctx.meterInfo.meters.size() ? ctx.meterInfo.meters[m].id : 0;
+                    break;
+                }
+                first += ctx.meterInfo.valueCounts[m];
+            }
+            if (!id) {
+                out.Finish(newPath, false);  // the new file stays on disk, nothing is renamed
+                return 0;
+            }
+            row += delim + fmt::format("{}", *id);
+        }
+        out.Write(row + "\n");
+        std::fseek(in, static_cast<long>(csv.serialRowPos), SEEK_SET);
+        last = '\n';
+    }
+    copied = CopyBytes(in, UINT64_MAX, out, last) && copied;
+    if (std::ferror(in)) copied = false;
+    if (last != '\n') out.Write("\n");
+
+    // 6.–7. The marker row of the check file and the new records.
+    if (check.IsOpen()) {
+        std::string marker = fmt::format("[{}] {}", GetU16(record(j) + 4), FormatPlcTimeC(timeOf(j)));
+        for (unsigned i = 1; i < csv.numColumns; ++i) marker += delim;
+        check.Write(marker + "\n");
+    }
+    std::uint32_t lastAppended = 0;
+    std::string row, statusRow;
+    for (std::int64_t k = j; k >= 0; --k) {
+        const std::uint8_t* rec = record(k);
+        const std::uint32_t t = GetU32(rec);
+        if (t < lastAppended) break;
+        lastAppended = t;
+        row = DataRowPrefix(GetU16(rec + 4), t, delim);
+        statusRow.clear();
+        for (unsigned i = 0; i < csv.numColumns; ++i) {
+            row += delim;
+            row += ValueCellText(csv, i, rec, numValues, ctx.decimalSeparator);
+            const CsvColumn& c = csv.columns[i];
+            unsigned slot = csv.order[i] + (IsTwoSlot(static_cast<unsigned>(c.code), c.length) ? 1 : 0);
+            if (slot >= numValues) slot = csv.order[i];
+            const std::uint8_t* st = rec + 6 + slot * kValueSlot + 4;
+            if (i) statusRow += delim;
+            statusRow += fmt::format("{}|0x{:02X}", st[0], st[1]);
+        }
+        row += '\n';
+        out.Write(row);
+        ++ctx.appendedRecords;
+        if (check.IsOpen()) check.Write(statusRow + "\n");
+    }
+
+    // 8. Close everything; the new copy reaches the disk before any rename.
+    csv.file.Close();
+    if (check.IsOpen()) check.Finish(checkPath, false);
+    if (!out.Finish(newPath, true) || !copied) {
+        std::error_code ec;
+        fs::remove(newPath, ec);
+        p.Error(fmt::format("{}\n\nZápis nové kopie souboru archivu se nezdařil, soubor '{}' zůstal beze změny.",
+                            out.Ok() ? SystemErrorText(EIO) : out.Error(), csvPath.string()));
+        return 0;
+    }
+
+    // 9. Swap: CSV → backup, new → CSV.
+    std::string renameText;
+    int error = 0;
+    if (!ReplaceBackup(csvPath, backupPath, error)) {
+        renameText = RenameText(csvPath, newPath, error);
+    } else if (!RenameTwice(newPath, csvPath, error)) {
+        renameText = RenameText(backupPath, newPath, error);
+    }
+    FlushToDisk(csvPath);
+    ctx.newRecordsSaved = true;
+    if (!renameText.empty()) {
+        p.Message(MsgKind::Warning,
+                  "Uložení dat archivu probehlo v pořádku, nezdařilo se ale přejmenování některého souboru (je otevřen "
+                  "v jiném programu ?).\n\nNyní platí jména souborů:\n" +
+                      renameText,
+                  "Zavřít");
+    } else if (interactive) {
+        p.Message(MsgKind::Info, "Uložení dat archivu probehlo v pořádku.", "Zavřít");
+    }
+    return 1;
+}
+
+void ChangeRecordTexts(const std::uint8_t* r, std::string& event, std::string& value) {
+    value.clear();
+    switch (r[5]) {
+        case 1:
+            event = "Nove ID merice.";
+            value = fmt::format("{:08}", GetU32(r + 6));
+            break;
+        case 2:
+            event = "!Zmena ID merice.";
+            value = fmt::format("{:08}", GetU32(r + 6));
+            break;
+        case 3: event = fmt::format("!Chybny stav merice (DataErr={},AppErr=0x{:02X}).", r[6], r[7]); break;
+        default: event = "!Nedefinovana udalost."; break;
+    }
+}
+
+int WriteChangeRecords(const _archHeader& header, const _arch_rdout_struct& rdout, ReadoutContext& ctx) {
+    CPrompter& p = *ctx.prompter;
+    ctx.csv.Reset();
+    if (rdout.ranges.size() != 1 || rdout.ranges[0].kind != 1) {
+        QUILLON_PROGRAM_ERROR(p);
+        return 0;
+    }
+    const std::vector<std::uint8_t>& data = rdout.ranges[0].data;
+    ChangeRingInfo ring = ChangeRing(header);
+    ring.count = ctx.meterInfo.changeCount;
+    if (std::uint64_t{ring.count} * kChangeRecordSize > data.size() && ring.ringSize > data.size()) {
+        QUILLON_PROGRAM_ERROR(p);
+        return 0;
+    }
+    auto record = [&](std::int64_t k) { return data.data() + ring.OffsetOf(static_cast<std::uint32_t>(k)); };
+    std::int64_t j = static_cast<std::int64_t>(ring.count) - 1;
+    if (ring.count > 1 && GetU32(record(j)) > GetU32(record(0))) j = ring.count - 2;
+
+    FileDialogSpec spec{"Zvol soubor pro uložení obsahu archivu změn", "CSV soubory (*.csv)|*.csv||", "csv", {}, false,
+                        false};
+    fs::path path;
+    for (;;) {
+        auto chosen = p.SaveFile(spec);
+        if (!chosen) return 1;
+        path = *chosen;
+        std::error_code ec;
+        if (!fs::exists(path, ec)) break;
+        std::string cancel = "Zrušit";
+        if (p.Message(MsgKind::Info, "Soubor se zadaným jménem již existuje, ma být přepsán ?", "Ano", &cancel).result ==
+            1)
+            break;
+    }
+    const fs::path temp = path.string() + ".new";
+    OutFile out;
+    while (!out.Open(temp, "wb")) {
+        std::string second = "Konec";
+        if (p.Message(MsgKind::Error, out.OpenError() + "\n\nOpakovat pokus o otevření souboru pro zápis ?",
+                      "Opakovat", &second)
+                .result != 1)
+            return 1;
+    }
+    const std::string& d = ctx.csvDelim;
+    out.Write("Datum" + d + "Cas" + d + "M-Bus adresa" + d + "Udalost" + d + "Hodnota");
+    std::string event, value;
+    for (std::int64_t k = j; k >= 0; --k) {
+        const std::uint8_t* r = record(k);
+        PlcDateTime dt = BreakDownPlcTime(GetU32(r));
+        ChangeRecordTexts(r, event, value);
+        out.Write(fmt::format("\n{}{}{}{}{}{}{}{}{}", FormatPlcDate(dt), d, FormatPlcTime(dt), d, r[4], d, event, d,
+                              value));
+    }
+    std::error_code ec;
+    if (!out.Finish(temp, true)) {
+        fs::remove(temp, ec);
+        p.Error(out.Error() + "\n\nZápis souboru se nezdařil: '" + path.string() + "'.");
+        return 0;
+    }
+    fs::rename(temp, path, ec);
+    if (ec) {
+        p.Error(SystemErrorText(ec.value()) + "\n\nZápis souboru se nezdařil: '" + path.string() + "'.");
+        fs::remove(temp, ec);
+        return 0;
+    }
+    p.Message(MsgKind::Notice, "Uložení archivu změn proběhlo v pořádku.", "Zavřít");
+    return 1;
+}
+
+}  // namespace quillon
