@@ -15,28 +15,9 @@ namespace quillon::cli {
 namespace {
 
 std::atomic<int> g_interrupted{0};
+int g_scopes = 0;
 
 extern "C" void OnInterrupt(int) { g_interrupted.store(1); }
-
-// Routes Ctrl+C (and SIGTERM) to a stop request while an operation runs; restores on exit.
-class InterruptScope {
-public:
-    InterruptScope() {
-        g_interrupted.store(0);
-        oldInt_ = std::signal(SIGINT, OnInterrupt);
-        oldTerm_ = std::signal(SIGTERM, OnInterrupt);
-    }
-    ~InterruptScope() {
-        std::signal(SIGINT, oldInt_);
-        std::signal(SIGTERM, oldTerm_);
-    }
-    InterruptScope(const InterruptScope&) = delete;
-    InterruptScope& operator=(const InterruptScope&) = delete;
-
-private:
-    void (*oldInt_)(int);
-    void (*oldTerm_)(int);
-};
 
 class CliProgressSink : public IProgressSink {
 public:
@@ -77,6 +58,20 @@ private:
 };
 
 }  // namespace
+
+InterruptScope::InterruptScope() {
+    if (g_scopes++ == 0) g_interrupted.store(0);
+    oldInt_ = std::signal(SIGINT, OnInterrupt);
+    oldTerm_ = std::signal(SIGTERM, OnInterrupt);
+}
+
+InterruptScope::~InterruptScope() {
+    std::signal(SIGINT, oldInt_);
+    std::signal(SIGTERM, oldTerm_);
+    --g_scopes;
+}
+
+bool InterruptRequested() { return g_interrupted.load() != 0; }
 
 CCliPrompter::CCliPrompter(std::ostream& err, bool terminal) : err_(err), terminal_(terminal) {}
 
@@ -142,8 +137,13 @@ std::optional<std::filesystem::path> CCliPrompter::OpenFile(const FileDialogSpec
 
 std::optional<std::filesystem::path> CCliPrompter::SaveFile(const FileDialogSpec& spec) { return OpenFile(spec); }
 
-std::optional<std::string> CCliPrompter::ChooseNumber(const std::string&, const std::string&) {
-    if (numberTexts.empty()) return std::nullopt;
+std::optional<std::string> CCliPrompter::ChooseNumber(const std::string& title, const std::string& initial) {
+    if (numberTexts.empty()) {
+        ClearBar();
+        err_ << KindLabel(MsgKind::Info) << ": " << title << " (" << initial << "): zadejte volbou --archive N\n"
+             << std::flush;
+        return std::nullopt;
+    }
     auto t = numberTexts.front();
     numberTexts.pop_front();
     return t;
@@ -192,7 +192,10 @@ void CCliPrompter::RunWithProgress(const std::string& title, CDlgProgressParam& 
     bool changed = false;
     if (terminal_) DrawBar(title, 0, false);
     while (sink.Wait(std::chrono::milliseconds(100), percent, changed)) {
-        if (g_interrupted.exchange(0)) param.cancel.store(1);
+        if (g_interrupted.load()) {
+            param.cancel.store(1);
+            if (stopFlag) stopFlag->store(1);
+        }
         if (changed) DrawBar(title, percent, false);
     }
     worker.join();

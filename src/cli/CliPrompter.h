@@ -3,6 +3,7 @@
 // the command's policy (never by waiting for a keyboard), and long operations show a progress
 // bar when stderr is a terminal. Ctrl+C during an operation raises its stop request.
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <iosfwd>
@@ -13,6 +14,21 @@
 #include "support/Prompter.h"
 
 namespace quillon::cli {
+
+// Routes Ctrl+C and SIGTERM to a stop request for as long as it lives: the running transfer is
+// cancelled and the task is asked to stop, instead of the process dying mid-task.
+class InterruptScope {
+public:
+    InterruptScope();
+    ~InterruptScope();
+    InterruptScope(const InterruptScope&) = delete;
+    InterruptScope& operator=(const InterruptScope&) = delete;
+
+private:
+    void (*oldInt_)(int);
+    void (*oldTerm_)(int);
+};
+bool InterruptRequested();
 
 struct Question {
     MsgKind kind;
@@ -33,6 +49,8 @@ public:
     std::deque<std::filesystem::path> filePaths;
     std::deque<std::string> numberTexts;
     std::optional<std::uint32_t> password;
+    // Raised when the user interrupts (Ctrl+C) while an operation runs.
+    std::atomic<int>* stopFlag = nullptr;
 
     MessageAnswer Message(MsgKind kind, const std::string& text, const std::string& first,
                           const std::string* second, const std::string* third, const std::string& title,

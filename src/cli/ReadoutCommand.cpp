@@ -1,0 +1,78 @@
+// quillon-cli readout / changes: the read-out run without dialogs.
+
+#include <CLI/CLI.hpp>
+#include <iostream>
+#include <memory>
+
+#include "app/ReadoutRun.h"
+#include "cli/CliCommand.h"
+#include "cli/CliPrompter.h"
+
+namespace quillon::cli {
+
+namespace {
+
+struct ReadoutArgs {
+    std::string controlFile;
+    unsigned archive = 0;
+    int retries = 0;
+    std::string out;
+};
+
+int RunReadoutCommand(const ReadoutArgs& args, bool changeMode) {
+    InterruptScope interrupts;
+    CCliPrompter prompter;
+    CAppState app(prompter);
+    app.LoadSettings();
+    app.controlFilePath = args.controlFile;
+    prompter.stopFlag = &app.stopRequest;
+    int retriesLeft = args.retries;
+    prompter.answerPolicy = [&](const Question& q) -> std::optional<int> {
+        if (q.text == "Pokusit se zopakovat vyčtení ?") return retriesLeft-- > 0 ? 1 : 0;
+        if (q.text == "Soubor se zadaným jménem již existuje, ma být přepsán ?") return 1;  // named by --out
+        return std::nullopt;
+    };
+    if (args.archive) prompter.numberTexts.push_back(std::to_string(args.archive));
+    if (changeMode) prompter.filePaths.push_back(args.out);
+
+    ReadoutRunOptions options;
+    options.changeMode = changeMode;
+    if (args.archive) options.archiveNumber = args.archive;
+    ReadoutRunResult result = RunReadout(app, options);
+
+    for (const ReadoutJobResult& job : result.jobs) {
+        if (changeMode)
+            std::cout << "archiv " << job.archiveNumber << ": " << (job.finished ? "záznamy změn uloženy" : "chyba")
+                      << " -> " << args.out << "\n";
+        else if (job.finished)
+            std::cout << "archiv " << job.archiveNumber << ": +" << job.appended << " záznamů -> " << job.csvPath << "\n";
+        else
+            std::cout << "archiv " << job.archiveNumber << ": chyba -> " << job.csvPath << "\n";
+    }
+    std::cout.flush();
+    return result.started && result.completed ? 0 : 1;
+}
+
+}  // namespace
+
+void AddReadoutCommands(CLI::App& app, CommandList& commands) {
+    auto args = std::make_shared<ReadoutArgs>();
+    CLI::App* readout = app.add_subcommand(
+        "readout", "Reads the new value records of the archives named in a control file into their CSV files.");
+    readout->add_option("control", args->controlFile, "read-out control file (.cfg)")->required();
+    readout->add_option("--archive", args->archive, "read only this archive number")->check(CLI::Range(1, 128));
+    readout->add_option("--retries", args->retries, "how often to repeat a failed archive (default 0)")
+        ->check(CLI::NonNegativeNumber);
+    commands.push_back({readout, [args] { return RunReadoutCommand(*args, false); }});
+
+    auto changeArgs = std::make_shared<ReadoutArgs>();
+    CLI::App* changes =
+        app.add_subcommand("changes", "Writes the meter change records of the first archive into a CSV file.");
+    changes->add_option("control", changeArgs->controlFile, "read-out control file (.cfg)")->required();
+    changes->add_option("--out", changeArgs->out, "CSV file for the change records")->required();
+    changes->add_option("--retries", changeArgs->retries, "how often to repeat a failed read")
+        ->check(CLI::NonNegativeNumber);
+    commands.push_back({changes, [changeArgs] { return RunReadoutCommand(*changeArgs, true); }});
+}
+
+}  // namespace quillon::cli
