@@ -41,7 +41,7 @@ TEST_F(StateFileTest, MemorySurvivesARestart) {
         sim.Write(0x30000000, {0x03, 0x0A, 0x11});
         sim.Write(0x9409FFFE, {0xAA, 0xBB});  // the last bytes of 0x04000000, through its page alias
         sim.SaveState();
-        EXPECT_NE(FileText().find("30000000: 03 0A 11 00"), std::string::npos) << FileText();
+        EXPECT_NE(FileText().find("\n30000000: 03 0A 11\n"), std::string::npos) << FileText();
         sim.Write(0x23000010, {0x7F});
     }  // stopping saves again
     EXPECT_EQ(FileText().rfind("quillon-plcsim state 1\n", 0), 0u);
