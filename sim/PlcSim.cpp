@@ -108,6 +108,7 @@ struct PlcSim::Impl : MemoryPort {
     tcp::acceptor acceptor;
     tcp::resolver resolver;
     asio::steady_timer redialTimer;
+    std::shared_ptr<tcp::socket> dialing;
     std::shared_ptr<Session> session;
     std::thread thread;
 };
@@ -273,6 +274,7 @@ void PlcSim::Impl::Accept() {
 void PlcSim::Impl::Dial() {
     if (stopping) return;
     auto socket = std::make_shared<tcp::socket>(io);
+    dialing = socket;
     auto retry = [this] {
         redialTimer.expires_after(kRedialPause);
         redialTimer.async_wait([this](auto ec) {
@@ -319,6 +321,7 @@ void PlcSim::Impl::Shutdown() {
     acceptor.close(ignored);
     resolver.cancel();
     redialTimer.cancel();
+    if (dialing) dialing->close(ignored);  // a connect to an unreachable host may take minutes
     if (auto s = std::move(session)) s->Close();
     work.reset();
 }

@@ -60,6 +60,7 @@ public:
 private:
     enum class PageStep { Idle, Opened, ReadSelected, ReadArmed, WriteLoaded, WriteSelected };
 
+    std::optional<Reply> Answer(std::string_view line);
     Reply Dispatch(const std::vector<std::uint8_t>& bytes);
     Reply ReadMemory(const std::vector<std::uint8_t>& bytes);
     Reply WriteMemory(const std::vector<std::uint8_t>& bytes);
