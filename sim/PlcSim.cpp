@@ -173,7 +173,12 @@ private:
         std::string sent;
         if (reply) sent = Answer(*reply);
         std::lock_guard lock(sim_.observerMutex);
-        if (sim_.observer) sim_.observer(line_, sent);
+        if (!sim_.observer) return;
+        try {
+            sim_.observer(line_, sent);
+        } catch (...) {
+            // The observer is a bystander: its failure must not stall the connection.
+        }
     }
 
     // Queues the reply with whatever faults hit this frame; returns the text that goes out.
@@ -388,7 +393,16 @@ void PlcSim::Start() {
         s.Dial();
     }
     s.started = true;
-    s.thread = std::thread([&s] { s.io.run(); });
+    s.thread = std::thread([&s] {
+        for (;;) {
+            try {
+                s.io.run();
+                return;
+            } catch (...) {
+                // A handler threw; the server keeps serving the connections it can.
+            }
+        }
+    });
 }
 
 void PlcSim::Stop() {

@@ -1,6 +1,7 @@
 #include "sim/QrspResponder.h"
 
 #include <algorithm>
+#include <exception>
 
 namespace plcsim {
 namespace {
@@ -104,7 +105,11 @@ std::optional<Reply> QrspResponder::Answer(std::string_view line) {
         return Error(bytes, kSubChecksum);
     }
     if (!wellFormed || bytes.size() < 2) return Error(bytes, kSubFormat);
-    return Dispatch(bytes);
+    try {
+        return Dispatch(bytes);
+    } catch (const std::exception&) {
+        return Error(bytes, kSubInternal);  // a memory hook failed
+    }
 }
 
 std::optional<Reply> QrspResponder::Handle(std::string_view line) {

@@ -59,4 +59,15 @@ TEST(HookTest, HooksSeeWireAccessInStorageAddressesAndMayRefreshReads) {
     EXPECT_EQ(frames[2].second, Frame("-2E02300000104102"));
 }
 
+TEST(HookTest, AFailingHookGivesAnInternalErrorReplyAndServingGoesOn) {
+    PlcSim sim({});
+    sim.AddMemoryHook({0x30000100, 0x30000100,
+                       [](std::uint32_t, std::size_t, plcsim::PlcMemory&) { throw std::runtime_error("hook"); }, nullptr});
+    sim.SetFrameObserver([](const std::string&, const std::string&) { throw std::runtime_error("observer"); });
+    sim.Start();
+    RawLink link(sim.Port());
+    EXPECT_EQ(link.Call("@1F+2E003000010041"), Frame("?2E0056"));
+    EXPECT_EQ(link.Call("+2E013000000041"), Frame("-2E01300000004100"));
+}
+
 }  // namespace
