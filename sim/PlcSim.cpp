@@ -108,6 +108,7 @@ struct PlcSim::Impl : MemoryPort {
     tcp::acceptor acceptor;
     tcp::resolver resolver;
     asio::steady_timer redialTimer;
+    std::shared_ptr<tcp::socket> dialing;
     std::shared_ptr<Session> session;
     std::thread thread;
 };
@@ -172,7 +173,12 @@ private:
         std::string sent;
         if (reply) sent = Answer(*reply);
         std::lock_guard lock(sim_.observerMutex);
-        if (sim_.observer) sim_.observer(line_, sent);
+        if (!sim_.observer) return;
+        try {
+            sim_.observer(line_, sent);
+        } catch (...) {
+            // The observer is a bystander: its failure must not stall the connection.
+        }
     }
 
     // Queues the reply with whatever faults hit this frame; returns the text that goes out.
@@ -273,6 +279,7 @@ void PlcSim::Impl::Accept() {
 void PlcSim::Impl::Dial() {
     if (stopping) return;
     auto socket = std::make_shared<tcp::socket>(io);
+    dialing = socket;
     auto retry = [this] {
         redialTimer.expires_after(kRedialPause);
         redialTimer.async_wait([this](auto ec) {
@@ -319,6 +326,7 @@ void PlcSim::Impl::Shutdown() {
     acceptor.close(ignored);
     resolver.cancel();
     redialTimer.cancel();
+    if (dialing) dialing->close(ignored);  // a connect to an unreachable host may take minutes
     if (auto s = std::move(session)) s->Close();
     work.reset();
 }
@@ -385,7 +393,16 @@ void PlcSim::Start() {
         s.Dial();
     }
     s.started = true;
-    s.thread = std::thread([&s] { s.io.run(); });
+    s.thread = std::thread([&s] {
+        for (;;) {
+            try {
+                s.io.run();
+                return;
+            } catch (...) {
+                // A handler threw; the server keeps serving the connections it can.
+            }
+        }
+    });
 }
 
 void PlcSim::Stop() {

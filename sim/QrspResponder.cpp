@@ -1,6 +1,7 @@
 #include "sim/QrspResponder.h"
 
 #include <algorithm>
+#include <exception>
 
 namespace plcsim {
 namespace {
@@ -76,7 +77,7 @@ std::string RenderReply(const Reply& reply, const ReplyStyle& style) {
     return text;
 }
 
-std::optional<Reply> QrspResponder::Handle(std::string_view line) {
+std::optional<Reply> QrspResponder::Answer(std::string_view line) {
     std::size_t pos = 0;
     if (!line.empty() && line[0] == '@') {
         const int hi = line.size() >= 3 ? HexValue(line[1]) : -1;
@@ -104,7 +105,18 @@ std::optional<Reply> QrspResponder::Handle(std::string_view line) {
         return Error(bytes, kSubChecksum);
     }
     if (!wellFormed || bytes.size() < 2) return Error(bytes, kSubFormat);
-    return Dispatch(bytes);
+    try {
+        return Dispatch(bytes);
+    } catch (const std::exception&) {
+        return Error(bytes, kSubInternal);  // a memory hook failed
+    }
+}
+
+std::optional<Reply> QrspResponder::Handle(std::string_view line) {
+    std::optional<Reply> reply = Answer(line);
+    // A refused frame breaks a page sequence: the next page transfer starts from its first step.
+    if (reply && reply->start != '-') step_ = PageStep::Idle;
+    return reply;
 }
 
 Reply QrspResponder::Dispatch(const std::vector<std::uint8_t>& bytes) {

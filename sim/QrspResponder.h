@@ -15,6 +15,7 @@ enum SubCode : std::uint8_t {
     kSubFrameSum = 0x32,      // no checksum field
     kSubChecksum = 0x33,      // checksum does not match
     kSubLength = 0x40,        // data length does not match the length byte
+    kSubInternal = 0x56,      // the simulator failed while carrying out the command
     kSubFormat = 0x57,        // unknown command or malformed fields
     kSubAddress = 0x59,       // outside the memory map or past a space's end
     kSubPageWrite = 0x63,     // page write step out of sequence
@@ -60,6 +61,7 @@ public:
 private:
     enum class PageStep { Idle, Opened, ReadSelected, ReadArmed, WriteLoaded, WriteSelected };
 
+    std::optional<Reply> Answer(std::string_view line);
     Reply Dispatch(const std::vector<std::uint8_t>& bytes);
     Reply ReadMemory(const std::vector<std::uint8_t>& bytes);
     Reply WriteMemory(const std::vector<std::uint8_t>& bytes);

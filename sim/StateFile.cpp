@@ -101,14 +101,16 @@ void SaveStateFile(const std::string& path, const PlcMemory& memory) {
     const std::string temp = path + ".tmp";
     FILE* f = std::fopen(temp.c_str(), "wb");
     if (!f) throw std::runtime_error("cannot write state file \"" + temp + "\": " + std::strerror(errno));
-    std::fprintf(f, "%s\n# PLC memory in memory order, 16 bytes a line; blocks of zeros are left out.\n", kHeader);
+    std::fprintf(f, "%s\n# PLC memory in memory order, 16 bytes a line at most; zeros at the end of a line and lines of zeros are left out.\n", kHeader);
     memory.ForEachImage([&](std::uint32_t base, const std::vector<std::uint8_t>& image) {
         for (std::size_t offset = 0; offset < image.size(); offset += kLineBytes) {
             const std::size_t n = std::min(kLineBytes, image.size() - offset);
             const auto from = image.begin() + offset;
             if (std::all_of(from, from + n, [](std::uint8_t b) { return b == 0; })) continue;
+            std::size_t used = n;
+            while (from[used - 1] == 0) --used;
             std::fprintf(f, "%08X:", unsigned(base + offset));
-            for (std::size_t i = 0; i < n; ++i) std::fprintf(f, " %02X", from[i]);
+            for (std::size_t i = 0; i < used; ++i) std::fprintf(f, " %02X", from[i]);
             std::fputc('\n', f);
         }
     });

@@ -15,7 +15,8 @@ constexpr const char* kExitCodes =
     "Exit codes: 0 stopped by SIGINT/SIGTERM (state saved), 1 cannot serve (address in use, broken\n"
     "state file, state not saved), 2 bad arguments.\n"
     "State file: text, first line \"quillon-plcsim state 1\", then one line per 16-byte block of\n"
-    "memory that is not all zero (\"30000000: 03 0A 11 ...\", memory order), then \"end\".\n"
+    "memory that is not all zero (\"30000000: 03 0A 11\", memory order, the zeros after a block's\n"
+    "last non-zero byte left out), then \"end\".\n"
     "A missing file starts with zeroed memory; a broken one is refused and left alone.";
 
 bool ParseHostPort(const std::string& text, std::string& host, std::uint16_t& port) {

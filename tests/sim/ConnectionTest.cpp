@@ -1,0 +1,101 @@
+// Connections: one client at a time, dialing Quillon's listen mode, bind failures.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "RawLink.h"
+#include "sim/PlcSim.h"
+
+using plcsim::PlcSim;
+using plcsim::SimConfig;
+using simtest::Frame;
+using simtest::RawLink;
+
+namespace {
+
+const std::string kRequest = "@1F+2E002000000041";
+const std::string kReply = Frame("-2E00200000004100");
+
+// A listening socket on 127.0.0.1 standing in for Quillon's listen mode.
+class Listener {
+public:
+    explicit Listener(std::uint16_t port = 0) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        int one = 1;
+        ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 4) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+            throw std::runtime_error("cannot listen");
+        }
+        port_ = ntohs(a.sin_port);
+    }
+    ~Listener() { ::close(fd_); }
+    std::uint16_t Port() const { return port_; }
+    // The accepted socket, or -1 when nobody dials in within the time.
+    int Accept(int timeoutMs) {
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, timeoutMs) <= 0) return -1;
+        return ::accept(fd_, nullptr, nullptr);
+    }
+
+private:
+    int fd_ = -1;
+    std::uint16_t port_ = 0;
+};
+
+TEST(ConnectionTest, NewClientReplacesTheOldOne) {
+    PlcSim sim({});
+    sim.Start();
+    RawLink first(sim.Port());
+    EXPECT_EQ(first.Call(kRequest), kReply);
+    RawLink second(sim.Port());
+    EXPECT_TRUE(first.PeerClosed(2000));
+    EXPECT_EQ(second.Call(kRequest), kReply);
+    EXPECT_EQ(sim.Connections(), 2u);
+}
+
+TEST(ConnectionTest, DialsUntilQuillonListensAndAgainAfterAClose) {
+    std::uint16_t port;
+    { port = Listener().Port(); }  // a port that nobody listens on now
+    SimConfig config;
+    config.connectHost = "127.0.0.1";
+    config.connectPort = port;
+    config.password = 0x12345;
+    PlcSim sim(config);
+    sim.Start();
+    EXPECT_EQ(sim.Port(), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a few refused attempts
+
+    Listener quillon(port);
+    {
+        RawLink link(quillon.Accept(3000), 0x12345);
+        EXPECT_EQ(link.Call(kRequest), kReply);
+    }
+    const int again = quillon.Accept(3000);
+    ASSERT_GE(again, 0) << "no second dial after the connection was closed";
+    RawLink link(again, 0x12345);
+    EXPECT_EQ(link.Call(kRequest), kReply);
+    EXPECT_EQ(sim.Connections(), 2u);
+}
+
+TEST(ConnectionTest, BindFailureIsReportedByStart) {
+    Listener taken;
+    SimConfig config;
+    config.port = taken.Port();
+    PlcSim sim(config);
+    try {
+        sim.Start();
+        FAIL() << "started on a port in use";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("cannot listen on 127.0.0.1:" + std::to_string(taken.Port())),
+                  std::string::npos)
+            << e.what();
+    }
+}
+
+}  // namespace
