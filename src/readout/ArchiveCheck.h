@@ -56,40 +56,25 @@ NewRecordSearch SearchNewRecords(std::uint32_t v, std::uint32_t lastTime, ReadTi
         r.outcome = NewRecordSearch::All;
         return r;
     }
-    auto search = [&](std::int64_t k) {
-        std::uint32_t tk;
-        if (!timeOf(k, tk)) return;
-        if (lastTime < tk) {
+    // Records run from the newest (k = 0, newer than lastTime) to record `hi` (not newer): find
+    // the last one that is newer by halving the span between them.
+    auto search = [&](std::int64_t hi) {
+        std::uint32_t th;
+        if (!timeOf(hi, th)) return;
+        if (lastTime < th) {
             r.outcome = NewRecordSearch::All;
             return;
         }
-        const std::int64_t hi = k;
-        k = std::max<std::int64_t>(1, k / 2);
-        std::int64_t step = k;
-        std::int64_t rounds = 0;
-        for (;;) {
+        std::int64_t lo = 0;
+        while (hi - lo > 1) {
+            const std::int64_t mid = lo + (hi - lo) / 2;
             std::uint32_t t;
-            if (!timeOf(k, t)) return;
-            std::int64_t newStep;
-            if (t == lastTime) {
-                k = k - 1;
-                newStep = 1;
-            } else if (t < lastTime) {
-                newStep = std::max<std::int64_t>(1, (step + 1) / 2);
-                k = k - newStep;
-            } else {
-                if (step == 1) {
-                    r.outcome = NewRecordSearch::Found;
-                    r.newestNew = static_cast<std::uint32_t>(k);
-                    return;
-                }
-                newStep = std::max<std::int64_t>(1, (step + 1) / 2);
-                k = k + newStep;
-            }
-            ++rounds;
-            if (k < 0 || k > hi || rounds > hi) return;
-            step = newStep;
+            if (!timeOf(mid, t)) return;
+            if (t > lastTime) lo = mid;
+            else hi = mid;
         }
+        r.outcome = NewRecordSearch::Found;
+        r.newestNew = static_cast<std::uint32_t>(lo);
     };
     std::uint32_t oldest;
     if (!timeOf(v - 1, oldest)) return r;
