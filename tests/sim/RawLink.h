@@ -69,8 +69,13 @@ public:
         int one = 1;
         ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     }
-    explicit RawLink(int connectedFd, std::uint32_t password = 0)
-        : fd_(connectedFd), tx_(password), rx_(password) {}
+    // Takes over a socket that is already connected (say, one accepted from the simulator's dial).
+    struct Adopt {
+        int fd;
+    };
+    RawLink(Adopt socket, std::uint32_t password = 0) : fd_(socket.fd), tx_(password), rx_(password) {
+        if (fd_ < 0) throw std::runtime_error("no connection to adopt");
+    }
     ~RawLink() {
         if (fd_ >= 0) ::close(fd_);
     }
@@ -122,8 +127,7 @@ public:
         return eof_;
     }
 
-    // Size of every chunk received so far (one entry per recv).
-    const std::string& Buffered() const { return buffer_; }
+    // How many reads have brought data so far.
     int Chunks() const { return chunks_; }
 
 private:
