@@ -30,10 +30,14 @@ std::optional<std::uint64_t> Number(const std::string& text) {
     for (std::size_t i = start; i < text.size(); ++i) {
         const char c = text[i];
         int digit;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        else if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        else if (base == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-        else return std::nullopt;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return std::nullopt;
         if (value > (UINT64_MAX - digit) / base) return std::nullopt;
         value = value * base + digit;
     }
@@ -64,38 +68,42 @@ const char* const kFaultHelp =
     "  banner        a '>' text line, sent on its own, before the reply\n"
     "Example: --fault checksum@3 --fault delay:500%10 --fault error:0x59@1";
 
-FaultSpec ParseFault(const std::string& text) {
-    FaultSpec spec;
-    spec.text = text;
+ScriptedFault ParseFault(const std::string& text) {
+    ScriptedFault fault;
+    fault.text = text;
     std::string body = text;
     const auto mark = body.find_first_of("@%");
     if (mark != std::string::npos) {
         const auto n = Number(body.substr(mark + 1));
-        if (!n || *n == 0) Bad(text, "the frame number after '" + std::string(1, body[mark]) + "' must be 1 or more");
-        spec.when = body[mark] == '@' ? FaultSpec::When::Once : FaultSpec::When::EveryNth;
-        spec.n = *n;
+        if (!n || *n == 0)
+            Bad(text, "the frame number after '" + std::string(1, body[mark]) + "' must be 1 or more");
+        fault.when = body[mark] == '@' ? ScriptedFault::When::Once : ScriptedFault::When::EveryNth;
+        fault.n = *n;
         body.resize(mark);
     }
     const auto colon = body.find(':');
     const std::string name = body.substr(0, colon);
-    const auto kind = std::find_if(std::begin(kKinds), std::end(kKinds), [&](const KindName& k) { return name == k.name; });
+    const auto kind =
+        std::find_if(std::begin(kKinds), std::end(kKinds), [&](const KindName& k) { return name == k.name; });
     if (kind == std::end(kKinds)) Bad(text, "unknown kind \"" + name + "\"");
-    spec.kind = kind->kind;
+    fault.kind = kind->kind;
     if (kind->takesArg) {
         if (colon == std::string::npos) Bad(text, name + " needs an argument (" + name + ":VALUE)");
         const auto value = Number(body.substr(colon + 1));
-        if (spec.kind == FaultKind::Error && (!value || *value > 0xFF)) Bad(text, "the sub-code must be 0..0xFF");
-        if (spec.kind == FaultKind::Delay && (!value || *value > 600000)) Bad(text, "the delay must be 0..600000 ms");
-        spec.arg = unsigned(*value);
+        if (fault.kind == FaultKind::Error && (!value || *value > 0xFF))
+            Bad(text, "the sub-code must be 0..0xFF");
+        if (fault.kind == FaultKind::Delay && (!value || *value > 600000))
+            Bad(text, "the delay must be 0..600000 ms");
+        fault.arg = unsigned(*value);
     } else if (colon != std::string::npos) {
         Bad(text, name + " takes no argument");
     }
-    return spec;
+    return fault;
 }
 
-void FaultPlan::Add(FaultSpec spec) {
+void FaultPlan::Add(ScriptedFault fault) {
     std::lock_guard lock(mutex_);
-    active_.push_back({std::move(spec), 0});
+    active_.push_back({std::move(fault), 0});
 }
 
 void FaultPlan::Clear() {
@@ -109,26 +117,53 @@ FaultSet FaultPlan::Next() {
     if (active_.empty()) return set;
     for (Active& a : active_) {
         ++a.seen;
-        const FaultSpec& s = a.spec;
-        const bool hit = s.when == FaultSpec::When::Every || (s.when == FaultSpec::When::Once && a.seen == s.n) ||
-                         (s.when == FaultSpec::When::EveryNth && a.seen % s.n == 0);
+        const ScriptedFault& s = a.fault;
+        const bool hit = s.when == ScriptedFault::When::Every ||
+                         (s.when == ScriptedFault::When::Once && a.seen == s.n) ||
+                         (s.when == ScriptedFault::When::EveryNth && a.seen % s.n == 0);
         if (!hit) continue;
         switch (s.kind) {
-            case FaultKind::Checksum: set.checksum = true; break;
-            case FaultKind::Index: set.index = true; break;
-            case FaultKind::Error: set.error = std::uint8_t(s.arg); break;
-            case FaultKind::Silence: set.silence = true; break;
-            case FaultKind::Close: set.close = true; break;
-            case FaultKind::Garbage: set.garbage = true; break;
-            case FaultKind::Delay: set.delayMs = std::max(set.delayMs, s.arg); break;
-            case FaultKind::Star: set.star = true; break;
-            case FaultKind::Prefix: set.prefix = true; break;
-            case FaultKind::Lower: set.lower = true; break;
-            case FaultKind::Split: set.split = true; break;
-            case FaultKind::Banner: set.banner = true; break;
+            case FaultKind::Checksum:
+                set.checksum = true;
+                break;
+            case FaultKind::Index:
+                set.index = true;
+                break;
+            case FaultKind::Error:
+                set.error = std::uint8_t(s.arg);
+                break;
+            case FaultKind::Silence:
+                set.silence = true;
+                break;
+            case FaultKind::Close:
+                set.close = true;
+                break;
+            case FaultKind::Garbage:
+                set.garbage = true;
+                break;
+            case FaultKind::Delay:
+                set.delayMs = std::max(set.delayMs, s.arg);
+                break;
+            case FaultKind::Star:
+                set.star = true;
+                break;
+            case FaultKind::Prefix:
+                set.prefix = true;
+                break;
+            case FaultKind::Lower:
+                set.lower = true;
+                break;
+            case FaultKind::Split:
+                set.split = true;
+                break;
+            case FaultKind::Banner:
+                set.banner = true;
+                break;
         }
     }
-    std::erase_if(active_, [](const Active& a) { return a.spec.when == FaultSpec::When::Once && a.seen >= a.spec.n; });
+    std::erase_if(active_, [](const Active& a) {
+        return a.fault.when == ScriptedFault::When::Once && a.seen >= a.fault.n;
+    });
     return set;
 }
 

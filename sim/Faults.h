@@ -7,10 +7,23 @@
 
 namespace plcsim {
 
-enum class FaultKind { Checksum, Index, Error, Silence, Close, Garbage, Delay, Star, Prefix, Lower, Split, Banner };
+enum class FaultKind {
+    Checksum,
+    Index,
+    Error,
+    Silence,
+    Close,
+    Garbage,
+    Delay,
+    Star,
+    Prefix,
+    Lower,
+    Split,
+    Banner
+};
 
 // One scripted fault: KIND[:ARG][@N | %N].
-struct FaultSpec {
+struct ScriptedFault {
     enum class When { Every, Once, EveryNth };
     FaultKind kind = FaultKind::Silence;
     unsigned arg = 0;  // sub-code for error, milliseconds for delay
@@ -20,7 +33,7 @@ struct FaultSpec {
 };
 
 // Throws std::invalid_argument with a text that names the problem.
-FaultSpec ParseFault(const std::string& text);
+ScriptedFault ParseFault(const std::string& text);
 
 // The syntax, as shown by --help.
 extern const char* const kFaultHelp;
@@ -37,14 +50,14 @@ struct FaultSet {
 // Thread-safe: faults are added from any thread and consumed by the I/O thread.
 class FaultPlan {
 public:
-    void Add(FaultSpec spec);
+    void Add(ScriptedFault fault);
     void Clear();
     // Counts one answered request frame and returns the faults that hit it.
     FaultSet Next();
 
 private:
     struct Active {
-        FaultSpec spec;
+        ScriptedFault fault;
         std::uint64_t seen = 0;
     };
     std::mutex mutex_;

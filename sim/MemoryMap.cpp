@@ -9,15 +9,25 @@ namespace {
 constexpr int kColumns = 9;
 int ColumnOf(int deviceType) {
     switch (deviceType) {
-        case 48: case 64: return 0;
-        case 49: return 1;
-        case 50: return 2;
-        case 51: return 3;
-        case 52: return 4;
-        case 65: return 5;
-        case 81: return 6;
-        case 83: return 7;
-        default: return 8;
+        case 48:
+        case 64:
+            return 0;
+        case 49:
+            return 1;
+        case 50:
+            return 2;
+        case 51:
+            return 3;
+        case 52:
+            return 4;
+        case 65:
+            return 5;
+        case 81:
+            return 6;
+        case 83:
+            return 7;
+        default:
+            return 8;
     }
 }
 
@@ -62,7 +72,9 @@ constexpr std::uint32_t kFlashBase = 0x95000000;
 
 }  // namespace
 
-bool IsPageSpace(std::uint32_t base) { return base >= 0x91000000 && base <= 0x95000000 && (base & 0xFFFFFF) == 0; }
+bool IsPageSpace(std::uint32_t base) {
+    return base >= 0x91000000 && base <= 0x95000000 && (base & 0xFFFFFF) == 0;
+}
 
 std::uint32_t StorageBase(std::uint32_t base) {
     if (base >= 0x91000000 && base <= 0x94000000 && (base & 0xFFFFFF) == 0) return base - 0x90000000;

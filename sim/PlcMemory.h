@@ -26,7 +26,8 @@ public:
 
     // Every allocated image, keyed by the base address it is stored under (0x01..0x04 for the page
     // aliases 0x91..0x94).
-    void ForEachImage(const std::function<void(std::uint32_t base, const std::vector<std::uint8_t>&)>& fn) const;
+    void ForEachImage(
+        const std::function<void(std::uint32_t base, const std::vector<std::uint8_t>&)>& fn) const;
     void Clear() { images_.clear(); }
 
 private:

@@ -23,7 +23,7 @@ namespace {
 
 constexpr auto kRedialPause = std::chrono::milliseconds(100);
 constexpr auto kPartGap = std::chrono::milliseconds(5);  // between the parts of a split reply or banner
-constexpr std::size_t kMaxLine = 4096;                     // a page write frame is about 530 characters
+constexpr std::size_t kMaxLine = 4096;                   // a page write frame is about 530 characters
 
 // Bytes outside the protocol's alphabet whichever way scrambling turns them: scrambling keeps
 // bytes of 0x80 and up above 0x80 and leaves control characters alone. The CR keeps the key
@@ -50,7 +50,8 @@ struct PlcSim::Impl : MemoryPort {
     void Load(std::uint32_t address, std::uint8_t* out, std::size_t count) override {
         std::lock_guard lock(memoryMutex);
         for (auto& h : hooks) {
-            if (h.beforeRead && Overlaps(h, address, count)) h.beforeRead(StorageAddress(address), count, memory);
+            if (h.beforeRead && Overlaps(h, address, count))
+                h.beforeRead(StorageAddress(address), count, memory);
         }
         const auto bytes = memory.Read(address, count);
         std::copy(bytes.begin(), bytes.end(), out);
@@ -78,7 +79,8 @@ struct PlcSim::Impl : MemoryPort {
     }
     void AfterWrite(std::uint32_t address, std::size_t count) {
         for (auto& h : hooks) {
-            if (h.afterWrite && Overlaps(h, address, count)) h.afterWrite(StorageAddress(address), count, memory);
+            if (h.afterWrite && Overlaps(h, address, count))
+                h.afterWrite(StorageAddress(address), count, memory);
         }
     }
 
@@ -197,7 +199,9 @@ private:
             text = kGarbage;
         } else {
             Reply r = reply;
-            if (f.error) r = {'?', {reply.bytes[0], reply.bytes.size() > 1 ? reply.bytes[1] : std::uint8_t(0), *f.error}};
+            if (f.error)
+                r = {'?',
+                     {reply.bytes[0], reply.bytes.size() > 1 ? reply.bytes[1] : std::uint8_t(0), *f.error}};
             if (f.index && r.bytes.size() > 1 && (r.start == '-' || r.start == '?')) --r.bytes[1];
             ReplyStyle style;
             style.lower = f.lower;
@@ -246,13 +250,14 @@ private:
 
     void Send() {
         if (queue_.front().close) return Close();
-        asio::async_write(socket_, asio::buffer(queue_.front().bytes), [self = shared_from_this()](auto ec, std::size_t) {
-            if (self->closed_) return;
-            if (ec) return self->Close();
-            self->queue_.pop_front();
-            self->writing_ = false;
-            self->Pump();
-        });
+        asio::async_write(socket_, asio::buffer(queue_.front().bytes),
+                          [self = shared_from_this()](auto ec, std::size_t) {
+                              if (self->closed_) return;
+                              if (ec) return self->Close();
+                              self->queue_.pop_front();
+                              self->writing_ = false;
+                              self->Pump();
+                          });
     }
 
     PlcSim::Impl& sim_;
@@ -291,11 +296,12 @@ void PlcSim::Impl::Dial() {
         [this, socket, retry](boost::system::error_code ec, tcp::resolver::results_type results) {
             if (stopping) return;
             if (ec) return retry();
-            asio::async_connect(*socket, results, [this, socket, retry](boost::system::error_code ec, const tcp::endpoint&) {
-                if (stopping) return;
-                if (ec) return retry();
-                Adopt(std::move(*socket));
-            });
+            asio::async_connect(*socket, results,
+                                [this, socket, retry](boost::system::error_code ec, const tcp::endpoint&) {
+                                    if (stopping) return;
+                                    if (ec) return retry();
+                                    Adopt(std::move(*socket));
+                                });
         });
 }
 
@@ -358,13 +364,15 @@ void PlcSim::Start() {
     Impl& s = *impl_;
     if (s.started) throw std::runtime_error("the simulated PLC has already been started");
     const SimConfig& c = s.config;
-    if (c.station < 0 || c.station > 31) throw std::runtime_error("station must be 0..31, not " + std::to_string(c.station));
+    if (c.station < 0 || c.station > 31)
+        throw std::runtime_error("station must be 0..31, not " + std::to_string(c.station));
     if (c.password > 0xFFFFF) throw std::runtime_error("password must be 0..1048575 (0xFFFFF)");
     if (c.deviceType < 0 || c.deviceType > 255 || c.subType < 0 || c.subType > 255 || c.flashSelector < 0 ||
         c.flashSelector > 255) {
         throw std::runtime_error("device type, sub-type and flash selector must be 0..255");
     }
-    if (c.deviceNumber < 0 || c.deviceNumber > 0xFFFF) throw std::runtime_error("device number must be 0..65535");
+    if (c.deviceNumber < 0 || c.deviceNumber > 0xFFFF)
+        throw std::runtime_error("device number must be 0..65535");
     for (const std::string& f : c.faults) {
         try {
             s.faults.Add(ParseFault(f));
@@ -414,7 +422,9 @@ void PlcSim::Stop() {
     SaveState();
 }
 
-std::uint16_t PlcSim::Port() const { return impl_->port; }
+std::uint16_t PlcSim::Port() const {
+    return impl_->port;
+}
 
 std::vector<std::uint8_t> PlcSim::Read(std::uint32_t address, std::size_t count) const {
     std::lock_guard lock(impl_->memoryMutex);
@@ -426,10 +436,18 @@ void PlcSim::Write(std::uint32_t address, const std::vector<std::uint8_t>& bytes
     impl_->memory.Write(address, bytes);
 }
 
-void PlcSim::AddFault(const std::string& spec) { impl_->faults.Add(ParseFault(spec)); }
-void PlcSim::ClearFaults() { impl_->faults.Clear(); }
-std::uint64_t PlcSim::FramesServed() const { return impl_->frames; }
-std::uint64_t PlcSim::Connections() const { return impl_->connections; }
+void PlcSim::AddFault(const std::string& fault) {
+    impl_->faults.Add(ParseFault(fault));
+}
+void PlcSim::ClearFaults() {
+    impl_->faults.Clear();
+}
+std::uint64_t PlcSim::FramesServed() const {
+    return impl_->frames;
+}
+std::uint64_t PlcSim::Connections() const {
+    return impl_->connections;
+}
 
 void PlcSim::SaveState() const {
     if (impl_->config.stateFile.empty()) return;

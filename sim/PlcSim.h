@@ -11,17 +11,17 @@ class PlcMemory;
 
 struct SimConfig {
     std::string bindAddress = "127.0.0.1";  // never bind anything else unless told
-    std::uint16_t port = 0;                  // 0 = ephemeral
-    std::string connectHost;                 // non-empty: dial Quillon's listen mode instead,
-    std::uint16_t connectPort = 0;           //   retrying until it listens (and again after a close)
-    int station = 31;                        // 0..31
-    std::uint32_t password = 0;              // 0..0xFFFFF, 0 = no scrambling
-    int deviceType = 49;                     // memory map keys (system-information bytes 242 and 204)
+    std::uint16_t port = 0;                 // 0 = ephemeral
+    std::string connectHost;                // non-empty: dial Quillon's listen mode instead,
+    std::uint16_t connectPort = 0;          //   retrying until it listens (and again after a close)
+    int station = 31;                       // 0..31
+    std::uint32_t password = 0;             // 0..0xFFFFF, 0 = no scrambling
+    int deviceType = 49;                    // memory map keys (system-information bytes 242 and 204)
     int subType = 0;
-    int flashSelector = 0;                   // byte 241: 1 -> 7936-byte, 2 -> 261888-byte archive flash (type 65 only)
-    int deviceNumber = 1001;                 // bytes 252-253 of the system information, big-endian
-    std::vector<std::string> faults;         // same syntax as --fault
-    std::string stateFile;                   // load at start, save at stop (and on demand)
+    int flashSelector = 0;    // byte 241: 1 -> 7936-byte, 2 -> 261888-byte archive flash (type 65 only)
+    int deviceNumber = 1001;  // bytes 252-253 of the system information, big-endian
+    std::vector<std::string> faults;  // same syntax as --fault
+    std::string stateFile;            // load at start, save at stop (and on demand)
 };
 
 // "ordinary" -> type 49; "A" -> type 65 with flashSelector 2. Throws std::invalid_argument otherwise.
@@ -31,7 +31,7 @@ SimConfig FamilyConfig(const std::string& family);
 // thread with the memory lock held, so it works on `memory` directly (never through PlcSim::Read or
 // Write). Addresses are those of the storage: a page write into 0x91..0x94 arrives as 0x01..0x04.
 struct MemoryHook {
-    std::uint32_t first = 0;           // inclusive range of addresses the hook cares about
+    std::uint32_t first = 0;  // inclusive range of addresses the hook cares about
     std::uint32_t last = 0xFFFFFFFF;
     std::function<void(std::uint32_t address, std::size_t count, PlcMemory& memory)> beforeRead;
     std::function<void(std::uint32_t address, std::size_t count, PlcMemory& memory)> afterWrite;
@@ -60,11 +60,11 @@ public:
     std::vector<std::uint8_t> Read(std::uint32_t address, std::size_t count) const;
     void Write(std::uint32_t address, const std::vector<std::uint8_t>& bytes);
 
-    void AddFault(const std::string& spec);  // same syntax as --fault; counted from when it is added
+    void AddFault(const std::string& fault);  // same syntax as --fault; counted from when it is added
     void ClearFaults();
-    std::uint64_t FramesServed() const;      // request frames answered or swallowed so far
-    std::uint64_t Connections() const;       // connections accepted/dialled so far
-    void SaveState() const;                  // writes stateFile now (nothing when it is empty)
+    std::uint64_t FramesServed() const;  // request frames answered or swallowed so far
+    std::uint64_t Connections() const;   // connections accepted/dialled so far
+    void SaveState() const;              // writes stateFile now (nothing when it is empty)
 
     // Set before Start.
     void AddMemoryHook(MemoryHook hook);

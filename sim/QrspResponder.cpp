@@ -33,7 +33,9 @@ Reply Error(const std::vector<std::uint8_t>& request, std::uint8_t sub) {
     return {'!', {request.empty() ? std::uint8_t(0) : request[0], sub}};
 }
 
-Reply Ok(const std::vector<std::uint8_t>& request) { return {'-', {request[0], request[1]}}; }
+Reply Ok(const std::vector<std::uint8_t>& request) {
+    return {'-', {request[0], request[1]}};
+}
 
 std::uint32_t Be32(const std::uint8_t* p) {
     return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
@@ -92,8 +94,9 @@ std::optional<Reply> QrspResponder::Answer(std::string_view line) {
     if (pos >= line.size() || line[pos] != '+') return Error({}, kSubFormat);
     const std::size_t hash = line.find('#', pos);
     std::vector<std::uint8_t> bytes;
-    const bool wellFormed =
-        DecodeHex(line.substr(pos + 1, hash == std::string_view::npos ? std::string_view::npos : hash - pos - 1), bytes);
+    const bool wellFormed = DecodeHex(
+        line.substr(pos + 1, hash == std::string_view::npos ? std::string_view::npos : hash - pos - 1),
+        bytes);
 
     if (hash == std::string_view::npos || line.size() != hash + 3 || HexValue(line[hash + 1]) < 0 ||
         HexValue(line[hash + 2]) < 0) {
@@ -121,11 +124,15 @@ std::optional<Reply> QrspResponder::Handle(std::string_view line) {
 
 Reply QrspResponder::Dispatch(const std::vector<std::uint8_t>& bytes) {
     switch (bytes[0]) {
-        case 0x2E: return ReadMemory(bytes);
-        case 0x2F: return WriteMemory(bytes);
+        case 0x2E:
+            return ReadMemory(bytes);
+        case 0x2F:
+            return WriteMemory(bytes);
         case 0x33:
-        case 0x34: return PageFrame(bytes);
-        default: return Error(bytes, kSubFormat);
+        case 0x34:
+            return PageFrame(bytes);
+        default:
+            return Error(bytes, kSubFormat);
     }
 }
 
@@ -136,7 +143,8 @@ Reply QrspResponder::ReadMemory(const std::vector<std::uint8_t>& bytes) {
     const std::uint32_t address = Be32(&bytes[2]);
     const std::size_t count = std::size_t(size) * elements;
     const auto space = memory_.Map().Find(address);
-    if (!space || IsPageSpace(space->base) || !memory_.Map().Covers(address, count)) return Error(bytes, kSubAddress);
+    if (!space || IsPageSpace(space->base) || !memory_.Map().Covers(address, count))
+        return Error(bytes, kSubAddress);
 
     Reply reply{'-', bytes};
     reply.bytes.resize(7 + count);
@@ -179,12 +187,18 @@ Reply QrspResponder::WriteMemory(const std::vector<std::uint8_t>& bytes) {
 // P names the space and bits 16-23 of the offset, H bits 8-15.
 bool QrspResponder::SelectPage(std::uint8_t p, std::uint8_t h) {
     std::uint32_t base, x;
-    if (p >= 0x10 && p <= 0x1F) base = 0x91000000, x = p & 0x0F;
-    else if (p >= 0x20 && p <= 0x3F) base = 0x92000000, x = p & 0x1F;
-    else if (p >= 0x40 && p <= 0x7F) base = 0x93000000, x = p & 0x3F;
-    else if (p >= 0x80 && p <= 0xBF) base = 0x94000000, x = p & 0x3F;
-    else if (p >= 0xF0) base = 0x95000000, x = p & 0x0F;
-    else return false;
+    if (p >= 0x10 && p <= 0x1F)
+        base = 0x91000000, x = p & 0x0F;
+    else if (p >= 0x20 && p <= 0x3F)
+        base = 0x92000000, x = p & 0x1F;
+    else if (p >= 0x40 && p <= 0x7F)
+        base = 0x93000000, x = p & 0x3F;
+    else if (p >= 0x80 && p <= 0xBF)
+        base = 0x94000000, x = p & 0x3F;
+    else if (p >= 0xF0)
+        base = 0x95000000, x = p & 0x0F;
+    else
+        return false;
     const std::uint32_t offset = x << 16 | std::uint32_t(h) << 8;
     const auto space = memory_.Map().ByBase(base);
     if (!space || offset + 256 > space->size) return false;

@@ -12,14 +12,14 @@ namespace plcsim {
 
 // Error sub-codes this PLC puts into '?' and '!' replies.
 enum SubCode : std::uint8_t {
-    kSubFrameSum = 0x32,      // no checksum field
-    kSubChecksum = 0x33,      // checksum does not match
-    kSubLength = 0x40,        // data length does not match the length byte
-    kSubInternal = 0x56,      // the simulator failed while carrying out the command
-    kSubFormat = 0x57,        // unknown command or malformed fields
-    kSubAddress = 0x59,       // outside the memory map or past a space's end
-    kSubPageWrite = 0x63,     // page write step out of sequence
-    kSubPageRead = 0x64,      // page read step out of sequence
+    kSubFrameSum = 0x32,   // no checksum field
+    kSubChecksum = 0x33,   // checksum does not match
+    kSubLength = 0x40,     // data length does not match the length byte
+    kSubInternal = 0x56,   // the simulator failed while carrying out the command
+    kSubFormat = 0x57,     // unknown command or malformed fields
+    kSubAddress = 0x59,    // outside the memory map or past a space's end
+    kSubPageWrite = 0x63,  // page write step out of sequence
+    kSubPageRead = 0x64,   // page read step out of sequence
 };
 
 // A reply before it becomes text: start character and the bytes between it and '#'

@@ -45,7 +45,8 @@ void ParseDataLine(const std::string& line, std::uint32_t& address, std::vector<
             continue;
         }
         const int hi = HexValue(line[i]), lo = i + 1 < line.size() ? HexValue(line[i + 1]) : -1;
-        if (hi < 0 || lo < 0 || (i + 2 < line.size() && line[i + 2] != ' ')) throw Broken("bytes must be two hex digits each");
+        if (hi < 0 || lo < 0 || (i + 2 < line.size() && line[i + 2] != ' '))
+            throw Broken("bytes must be two hex digits each");
         bytes.push_back(std::uint8_t(hi << 4 | lo));
         i += 2;
     }
@@ -68,7 +69,9 @@ bool LoadStateFile(const std::string& path, PlcMemory& memory) {
             ++number;
             if (!line.empty() && line.back() == '\r') line.pop_back();
             if (!header) {
-                if (line != kHeader) throw Broken(std::string("not a simulator state file (the first line must be \"") + kHeader + "\")");
+                if (line != kHeader)
+                    throw Broken(std::string("not a simulator state file (the first line must be \"") +
+                                 kHeader + "\")");
                 header = true;
                 continue;
             }
@@ -90,8 +93,9 @@ bool LoadStateFile(const std::string& path, PlcMemory& memory) {
         if (!header) throw Broken("the file is empty");
         if (!ended) throw Broken("the file ends without \"end\" (cut short?)");
     } catch (const Broken& e) {
-        throw std::runtime_error("state file \"" + path + "\" is broken, line " + std::to_string(std::max(number, 1)) +
-                                 ": " + e.what() + "; refusing to start (the file is left as it is)");
+        throw std::runtime_error("state file \"" + path + "\" is broken, line " +
+                                 std::to_string(std::max(number, 1)) + ": " + e.what() +
+                                 "; refusing to start (the file is left as it is)");
     }
     memory = std::move(loaded);
     return true;
@@ -101,7 +105,10 @@ void SaveStateFile(const std::string& path, const PlcMemory& memory) {
     const std::string temp = path + ".tmp";
     FILE* f = std::fopen(temp.c_str(), "wb");
     if (!f) throw std::runtime_error("cannot write state file \"" + temp + "\": " + std::strerror(errno));
-    std::fprintf(f, "%s\n# PLC memory in memory order, 16 bytes a line at most; zeros at the end of a line and lines of zeros are left out.\n", kHeader);
+    std::fprintf(f,
+                 "%s\n# PLC memory in memory order, 16 bytes a line at most; zeros at the end of a line and "
+                 "lines of zeros are left out.\n",
+                 kHeader);
     memory.ForEachImage([&](std::uint32_t base, const std::vector<std::uint8_t>& image) {
         for (std::size_t offset = 0; offset < image.size(); offset += kLineBytes) {
             const std::size_t n = std::min(kLineBytes, image.size() - offset);

@@ -53,14 +53,18 @@ int main(int argc, char** argv) {
     app.add_option("--bind", bind, "Address to listen on")->capture_default_str();
     app.add_option("--connect", connect, "Dial Quillon's listen mode at HOST:PORT instead of listening")
         ->excludes(portOpt);
-    app.add_option("--station", station, "QRSP station address 0..31")->check(CLI::Range(0, 31))->capture_default_str();
+    app.add_option("--station", station, "QRSP station address 0..31")
+        ->check(CLI::Range(0, 31))
+        ->capture_default_str();
     app.add_option("--password", password, "Connection password 0..1048575 (0 = no scrambling)")
         ->check(CLI::Range(0u, 0xFFFFFu));
-    app.add_option("--family", family, "Device family: ordinary (type 49) or A (type 65, 261888-byte archive flash)")
+    app.add_option("--family", family,
+                   "Device family: ordinary (type 49) or A (type 65, 261888-byte archive flash)")
         ->check(CLI::IsMember({"ordinary", "A"}));
     app.add_option("--device-type", deviceType, "Device type code (system information byte 242)")
         ->check(CLI::Range(0, 255));
-    app.add_option("--sub-type", subType, "Device sub-code (system information byte 204)")->check(CLI::Range(0, 255));
+    app.add_option("--sub-type", subType, "Device sub-code (system information byte 204)")
+        ->check(CLI::Range(0, 255));
     app.add_option("--state", stateFile, "Memory image: loaded at start, saved at stop");
     app.add_option("--fault", faults, "Scripted fault, repeatable (syntax below)")
         ->each([](const std::string& f) {
@@ -71,7 +75,8 @@ int main(int argc, char** argv) {
             }
         });
     app.add_option("--preset", preset, "Archive library preset (coming; accepted and ignored for now)");
-    app.add_option("--clock-start", clockStart, "PLC clock start \"YYYY-MM-DD HH:MM:SS\" (coming; ignored for now)");
+    app.add_option("--clock-start", clockStart,
+                   "PLC clock start \"YYYY-MM-DD HH:MM:SS\" (coming; ignored for now)");
     app.add_option("--clock-rate", clockRate, "Simulated seconds per real second (coming; ignored for now)");
 
     try {
@@ -91,7 +96,8 @@ int main(int argc, char** argv) {
     config.bindAddress = bind;
     config.port = std::uint16_t(port);
     if (!connect.empty() && !ParseHostPort(connect, config.connectHost, config.connectPort)) {
-        std::cerr << "quillon-plcsim: --connect wants HOST:PORT with a port 1..65535, not \"" << connect << "\"\n";
+        std::cerr << "quillon-plcsim: --connect wants HOST:PORT with a port 1..65535, not \"" << connect
+                  << "\"\n";
         return 2;
     }
     config.station = station;

@@ -73,12 +73,12 @@ TEST(ConnectionTest, DialsUntilQuillonListensAndAgainAfterAClose) {
 
     Listener quillon(port);
     {
-        RawLink link(quillon.Accept(3000), 0x12345);
+        RawLink link(RawLink::Adopt{quillon.Accept(3000)}, 0x12345);
         EXPECT_EQ(link.Call(kRequest), kReply);
     }
     const int again = quillon.Accept(3000);
     ASSERT_GE(again, 0) << "no second dial after the connection was closed";
-    RawLink link(again, 0x12345);
+    RawLink link(RawLink::Adopt{again}, 0x12345);
     EXPECT_EQ(link.Call(kRequest), kReply);
     EXPECT_EQ(sim.Connections(), 2u);
 }

@@ -51,7 +51,8 @@ TEST_P(FaultKindTest, ShapesTheReplyOnceThenServesNormally) {
     Received got;
     got.text = link.ReadFor(GetParam().fault == std::string("delay:300") ? 600 : 200);
     got.chunks = link.Chunks();
-    got.after = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    got.after =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     got.closed = link.PeerClosed(0);
     GetParam().check(got);
 
@@ -74,34 +75,41 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"index", [](const Received& r) { EXPECT_EQ(r.text, Frame("-2EFF3000000041AB")); }},
         FaultCase{"error:0x59", [](const Received& r) { EXPECT_EQ(r.text, Frame("?2E0059")); }},
         FaultCase{"silence", [](const Received& r) { EXPECT_EQ(r.text, ""); }},
-        FaultCase{"close", [](const Received& r) {
+        FaultCase{"close",
+                  [](const Received& r) {
                       EXPECT_EQ(r.text, "");
                       EXPECT_TRUE(r.closed);
                   }},
-        FaultCase{"garbage", [](const Received& r) {
+        FaultCase{"garbage",
+                  [](const Received& r) {
                       ASSERT_FALSE(r.text.empty());
                       EXPECT_EQ(r.text.back(), '\r');
                       for (std::size_t i = 0; i + 1 < r.text.size(); ++i) {
                           const auto c = std::uint8_t(r.text[i]);
-                          EXPECT_TRUE(c >= 0x80 || c < 0x20) << "byte " << int(c) << " belongs to the protocol";
+                          EXPECT_TRUE(c >= 0x80 || c < 0x20)
+                              << "byte " << int(c) << " belongs to the protocol";
                       }
                   }},
-        FaultCase{"delay:300", [](const Received& r) {
+        FaultCase{"delay:300",
+                  [](const Received& r) {
                       EXPECT_EQ(r.text, kReply);
                       EXPECT_GE(r.after.count(), 290);
                   }},
         FaultCase{"star", [](const Received& r) { EXPECT_EQ(r.text, Frame("*2E") + kReply); }},
         FaultCase{"prefix", [](const Received& r) { EXPECT_EQ(r.text, Frame("@1F-2E003000000041AB")); }},
-        FaultCase{"lower", [](const Received& r) {
+        FaultCase{"lower",
+                  [](const Received& r) {
                       // The checksum is that of the upper-case text, which is what the client sums.
                       EXPECT_EQ(r.text, Lower(kReply));
                       EXPECT_EQ(r.text, "-2e003000000041ab#" + Lower(kReply.substr(kReply.size() - 3)));
                   }},
-        FaultCase{"split", [](const Received& r) {
+        FaultCase{"split",
+                  [](const Received& r) {
                       EXPECT_EQ(r.text, kReply);
                       EXPECT_EQ(r.chunks, 2);
                   }},
-        FaultCase{"banner", [](const Received& r) {
+        FaultCase{"banner",
+                  [](const Received& r) {
                       EXPECT_EQ(r.text, ">QUILLON-PLCSIM\r" + kReply);
                       EXPECT_EQ(r.chunks, 2);  // the '>' line arrives on its own
                   }}),

@@ -17,9 +17,10 @@ TEST(HookTest, HooksSeeWireAccessInStorageAddressesAndMayRefreshReads) {
     PlcSim sim({});
     std::vector<std::pair<std::uint32_t, std::size_t>> writes;  // touched on the I/O thread only
     int reads = 0;
-    sim.AddMemoryHook({0x01000000, 0x0100FFFF, nullptr, [&](std::uint32_t address, std::size_t count, plcsim::PlcMemory&) {
-                           writes.emplace_back(address, count);
-                       }});
+    sim.AddMemoryHook(
+        {0x01000000, 0x0100FFFF, nullptr, [&](std::uint32_t address, std::size_t count, plcsim::PlcMemory&) {
+             writes.emplace_back(address, count);
+         }});
     sim.AddMemoryHook({0x30000010, 0x30000010,
                        [&](std::uint32_t, std::size_t, plcsim::PlcMemory& memory) {
                            const std::uint8_t b = std::uint8_t(++reads);
@@ -61,9 +62,11 @@ TEST(HookTest, HooksSeeWireAccessInStorageAddressesAndMayRefreshReads) {
 
 TEST(HookTest, AFailingHookGivesAnInternalErrorReplyAndServingGoesOn) {
     PlcSim sim({});
-    sim.AddMemoryHook({0x30000100, 0x30000100,
-                       [](std::uint32_t, std::size_t, plcsim::PlcMemory&) { throw std::runtime_error("hook"); }, nullptr});
-    sim.SetFrameObserver([](const std::string&, const std::string&) { throw std::runtime_error("observer"); });
+    sim.AddMemoryHook(
+        {0x30000100, 0x30000100,
+         [](std::uint32_t, std::size_t, plcsim::PlcMemory&) { throw std::runtime_error("hook"); }, nullptr});
+    sim.SetFrameObserver(
+        [](const std::string&, const std::string&) { throw std::runtime_error("observer"); });
     sim.Start();
     RawLink link(sim.Port());
     EXPECT_EQ(link.Call("@1F+2E003000010041"), Frame("?2E0056"));

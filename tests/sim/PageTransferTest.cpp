@@ -69,18 +69,17 @@ TEST_P(PageTransferTest, WriteThenReadAPage) {
     EXPECT_EQ(link.Call("+3303FFC000"), Frame("-330300C0" + Hex(stored)));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Spaces, PageTransferTest,
-    ::testing::Values(PageCase{"A", 0x95010300, 0x95010300, 0xF1, 0x03, "1F3E"},
-                      PageCase{"ordinary", 0x91000500, 0x01000500, 0x10, 0x05, "1770"},
-                      PageCase{"ordinary", 0x92031200, 0x02031200, 0x23, 0x12, "1770"},
-                      PageCase{"ordinary", 0x930B0000, 0x030B0000, 0x4B, 0x00, "1770"},
-                      PageCase{"ordinary", 0x9409FF00, 0x0409FF00, 0x89, 0xFF, "1770"}),
-    [](const auto& info) {
-        char name[16];
-        std::snprintf(name, sizeof name, "x%08X", info.param.pageAddress);
-        return std::string(name);
-    });
+INSTANTIATE_TEST_SUITE_P(Spaces, PageTransferTest,
+                         ::testing::Values(PageCase{"A", 0x95010300, 0x95010300, 0xF1, 0x03, "1F3E"},
+                                           PageCase{"ordinary", 0x91000500, 0x01000500, 0x10, 0x05, "1770"},
+                                           PageCase{"ordinary", 0x92031200, 0x02031200, 0x23, 0x12, "1770"},
+                                           PageCase{"ordinary", 0x930B0000, 0x030B0000, 0x4B, 0x00, "1770"},
+                                           PageCase{"ordinary", 0x9409FF00, 0x0409FF00, 0x89, 0xFF, "1770"}),
+                         [](const auto& info) {
+                             char name[16];
+                             std::snprintf(name, sizeof name, "x%08X", info.param.pageAddress);
+                             return std::string(name);
+                         });
 
 TEST(PageSequenceTest, StepsOutOfOrderAreRefused) {
     PlcSim sim(plcsim::FamilyConfig("A"));
@@ -93,14 +92,14 @@ TEST(PageSequenceTest, StepsOutOfOrderAreRefused) {
         const char* lastReply;
     };
     const Case cases[] = {
-        {{"008BF000"}, "?33%s63"},                                             // select for write, nothing loaded
-        {{"0207", "008BF000"}, "?33%s63"},                                     // select for write, page not loaded
-        {{"0207", "01C100" + page, "008AF000"}, "?33%s64"},                    // read select after loading
-        {{"0207", "008AF000", "FFC000"}, "?33%s64"},                           // fetch before +34
-        {{"0207", "01C100" + page, "008BF000", "#020217 70"}, "?34%s63"},      // 6000 is not the flash's number
-        {{"0207", "008AF3FF"}, "?33%s59"},                                     // past the end of the flash
-        {{"0207", "008AE000"}, "?33%s59"},                                     // no space has selector 0xE0
-        {{"0207", "0099"}, "?33%s57"},                                         // no such step
+        {{"008BF000"}, "?33%s63"},                           // select for write, nothing loaded
+        {{"0207", "008BF000"}, "?33%s63"},                   // select for write, page not loaded
+        {{"0207", "01C100" + page, "008AF000"}, "?33%s64"},  // read select after loading
+        {{"0207", "008AF000", "FFC000"}, "?33%s64"},         // fetch before +34
+        {{"0207", "01C100" + page, "008BF000", "#020217 70"}, "?34%s63"},  // 6000 is not the flash's number
+        {{"0207", "008AF3FF"}, "?33%s59"},                                 // past the end of the flash
+        {{"0207", "008AE000"}, "?33%s59"},                                 // no space has selector 0xE0
+        {{"0207", "0099"}, "?33%s57"},                                     // no such step
     };
     int index = 0;
     for (const Case& c : cases) {

@@ -39,7 +39,8 @@ TEST_F(ProtocolTest, ElementsGoMostSignificantByteFirst) {
         const char* length;  // size code and element count
         const char* data;
     };
-    for (const Case& c : {Case{"48", "0102030405060708"}, Case{"84", "0201040306050807"}, Case{"C2", "0403020108070605"}}) {
+    for (const Case& c :
+         {Case{"48", "0102030405060708"}, Case{"84", "0201040306050807"}, Case{"C2", "0403020108070605"}}) {
         const auto reply = link.Call(std::string("+2E0023000010") + c.length);
         EXPECT_EQ(reply, Frame(std::string("-2E0023000010") + c.length + c.data)) << c.length;
     }
@@ -53,7 +54,8 @@ TEST_F(ProtocolTest, WritesStoreElementsBackInMemoryOrder) {
     Start();
     RawLink link(sim->Port());
     EXPECT_EQ(link.Call("@1F+2F0130000100C211223344AABBCCDD"), Frame("-2F01"));
-    EXPECT_EQ(sim->Read(0x30000100, 8), (std::vector<std::uint8_t>{0x44, 0x33, 0x22, 0x11, 0xDD, 0xCC, 0xBB, 0xAA}));
+    EXPECT_EQ(sim->Read(0x30000100, 8),
+              (std::vector<std::uint8_t>{0x44, 0x33, 0x22, 0x11, 0xDD, 0xCC, 0xBB, 0xAA}));
     EXPECT_EQ(link.Call("+2F023000010881BEEF"), Frame("-2F02"));
     EXPECT_EQ(sim->Read(0x30000108, 2), (std::vector<std::uint8_t>{0xEF, 0xBE}));
     // A byte read of what a longword write stored gives memory order; a longword read gives it back.
@@ -67,7 +69,9 @@ TEST_F(ProtocolTest, BitWriteChangesOneBit) {
     RawLink link(sim->Port());
     EXPECT_EQ(link.Call("@1F+2F00230000050B"), Frame("-2F00"));  // set bit 3
     EXPECT_EQ(sim->Read(0x23000005, 1)[0], 0x89);
-    EXPECT_EQ(link.Call("+2F0123000005" "07"), Frame("-2F01"));  // clear bit 7
+    EXPECT_EQ(link.Call("+2F0123000005"
+                        "07"),
+              Frame("-2F01"));  // clear bit 7
     EXPECT_EQ(sim->Read(0x23000005, 1)[0], 0x09);
     EXPECT_EQ(link.Call("+2F022300000510"), Frame("?2F0257"));  // no such bit command
     EXPECT_EQ(sim->Read(0x23000005, 1)[0], 0x09);
@@ -94,13 +98,15 @@ TEST_F(ProtocolTest, OutOfMapAndMalformedRequestsGetErrorReplies) {
         const char* reply;
     };
     const Case cases[] = {
-        {"+2E075000000041", "?2E0759"},            // no such space
-        {"+2E0730015248C4", "?2E0759"},            // 16 bytes crossing the end of the space
-        {"+2E0795000000C0", "?2E0759"},            // archive flash is absent on this family
-        {"+2F073001524F810102", "?2F0759"},        // write crossing the end
-        {"+2E0730000000" "00", "?2E0757"},         // element size code 0
-        {"+2F0730000000C2010203", "?2F0740"},      // fewer data bytes than the length byte says
-        {"+2A0730000000", "?2A0757"},              // unknown command
+        {"+2E075000000041", "?2E0759"},      // no such space
+        {"+2E0730015248C4", "?2E0759"},      // 16 bytes crossing the end of the space
+        {"+2E0795000000C0", "?2E0759"},      // archive flash is absent on this family
+        {"+2F073001524F810102", "?2F0759"},  // write crossing the end
+        {"+2E0730000000"
+         "00",
+         "?2E0757"},                           // element size code 0
+        {"+2F0730000000C2010203", "?2F0740"},  // fewer data bytes than the length byte says
+        {"+2A0730000000", "?2A0757"},          // unknown command
     };
     for (const Case& c : cases) EXPECT_EQ(link.Call(c.request), Frame(c.reply)) << c.request;
     // A checksum that does not match: the frame is not carried out.

@@ -41,8 +41,10 @@ public:
         if (key_ == std::array<std::uint8_t, 4>{}) return text;
         for (char& ch : text) {
             const auto c = std::uint8_t(ch);
-            if (c >= 0x80) ch = char(c ^ (key_[pos_] & 0x7F));
-            else if (c >= 0x20) ch = char(c ^ (key_[pos_] & 0x1F));
+            if (c >= 0x80)
+                ch = char(c ^ (key_[pos_] & 0x7F));
+            else if (c >= 0x20)
+                ch = char(c ^ (key_[pos_] & 0x1F));
             pos_ = (c == '\r' || c == '\n') ? 0 : (pos_ + 1) % 4;
         }
         return text;
@@ -67,7 +69,13 @@ public:
         int one = 1;
         ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     }
-    explicit RawLink(int connectedFd, std::uint32_t password = 0) : fd_(connectedFd), tx_(password), rx_(password) {}
+    // Takes over a socket that is already connected (say, one accepted from the simulator's dial).
+    struct Adopt {
+        int fd;
+    };
+    RawLink(Adopt socket, std::uint32_t password = 0) : fd_(socket.fd), tx_(password), rx_(password) {
+        if (fd_ < 0) throw std::runtime_error("no connection to adopt");
+    }
     ~RawLink() {
         if (fd_ >= 0) ::close(fd_);
     }
@@ -76,7 +84,8 @@ public:
 
     void SendRaw(const std::string& text) {
         const std::string out = tx_.Apply(text);
-        if (::send(fd_, out.data(), out.size(), MSG_NOSIGNAL) != ssize_t(out.size())) throw std::runtime_error("send failed");
+        if (::send(fd_, out.data(), out.size(), MSG_NOSIGNAL) != ssize_t(out.size()))
+            throw std::runtime_error("send failed");
     }
     void Send(const std::string& body) { SendRaw(Frame(body)); }
 
@@ -118,14 +127,14 @@ public:
         return eof_;
     }
 
-    // Size of every chunk received so far (one entry per recv).
-    const std::string& Buffered() const { return buffer_; }
+    // How many reads have brought data so far.
     int Chunks() const { return chunks_; }
 
 private:
     bool Fill(std::chrono::steady_clock::time_point until) {
         if (eof_) return false;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
         if (left.count() <= 0) return false;
         pollfd p{fd_, POLLIN, 0};
         if (::poll(&p, 1, int(left.count())) <= 0) return false;

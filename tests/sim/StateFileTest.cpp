@@ -45,7 +45,8 @@ TEST_F(StateFileTest, MemorySurvivesARestart) {
         sim.Write(0x23000010, {0x7F});
     }  // stopping saves again
     EXPECT_EQ(FileText().rfind("quillon-plcsim state 1\n", 0), 0u);
-    EXPECT_NE(FileText().find("\n0409FFF0: 00 00 00 00 00 00 00 00 00 00 00 00 00 00 AA BB\n"), std::string::npos);
+    EXPECT_NE(FileText().find("\n0409FFF0: 00 00 00 00 00 00 00 00 00 00 00 00 00 00 AA BB\n"),
+              std::string::npos);
     EXPECT_FALSE(fs::exists(config.stateFile + ".tmp"));
 
     config.deviceNumber = 77;

@@ -79,7 +79,8 @@ public:
 
 private:
     static bool Drain(int fd, std::string& into, std::chrono::steady_clock::time_point until) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
         pollfd p{fd, POLLIN, 0};
         if (left.count() <= 0 || ::poll(&p, 1, int(left.count())) <= 0) return false;
         char chunk[1024];
@@ -104,8 +105,8 @@ fs::path TempDir() {
 TEST(ToolTest, ServesUntilSigtermAndSavesItsState) {
     const fs::path dir = TempDir();
     const std::string state = (dir / "plc.state").string();
-    Tool tool({"--port", "0", "--family", "A", "--station", "5", "--password", "777", "--state", state, "--preset",
-               "demo", "--clock-rate", "60"});
+    Tool tool({"--port", "0", "--family", "A", "--station", "5", "--password", "777", "--state", state,
+               "--preset", "demo", "--clock-rate", "60"});
     const auto ready = tool.StdoutLine(5000);
     ASSERT_TRUE(ready) << tool.Stderr();
     ASSERT_EQ(ready->rfind("ready on ", 0), 0u) << *ready;
@@ -149,7 +150,7 @@ TEST(ToolTest, RefusalsHaveTheirExitCodes) {
     struct Case {
         std::vector<std::string> args;
         int code;
-        const char* message;  // part of stderr
+        const char* message;  // expected in stderr
     };
     const Case cases[] = {
         {{"--port", "x"}, 2, "--port"},
