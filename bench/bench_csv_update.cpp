@@ -1,0 +1,162 @@
+// CSV update of an archive file against a plain copy of the same file, for files of 10 k, 100 k
+// and 1 M rows with 20 value columns: parse, copy, append 100 records, swap.
+//
+//   build/bench/bench_csv_update [--max-rows N] [--dir DIR]
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "readout/ArchiveReadout.h"
+#include "readout/PlcTime.h"
+#include "support/Prompter.h"
+
+namespace fs = std::filesystem;
+using namespace quillon;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr unsigned kValues = 20;
+constexpr unsigned kNewRecords = 100;
+constexpr std::uint32_t kStart = 1700000000;
+
+class QuietPrompter : public CPrompter {
+public:
+    MessageAnswer Message(MsgKind, const std::string& text, const std::string&, const std::string* second,
+                          const std::string*, const std::string&, bool) override {
+        if (second) std::cerr << "unexpected question: " << text << "\n";
+        return {1, true};
+    }
+    std::optional<fs::path> OpenFile(const FileDialogSpec&) override { return {}; }
+    std::optional<fs::path> SaveFile(const FileDialogSpec&) override { return {}; }
+    std::optional<std::string> ChooseNumber(const std::string&, const std::string&) override { return {}; }
+    std::optional<int> ComboSelect(const std::string&, const std::vector<std::string>&, int) override { return {}; }
+    std::optional<std::uint32_t> AskPassword() override { return {}; }
+    void DispText(const std::string&, const std::string&, bool) override {}
+    bool MeterInfo(MeterInfoRequest&) override { return true; }
+    bool EditConnectSettings(ConnectSettings&, const ConnectDialogRequest&) override { return false; }
+    bool SelectValues(ValueSelectionRequest&) override { return false; }
+    bool ArchiveTimes(ArchiveTimesRequest&) override { return false; }
+    bool RecordCount(RecordCountRequest&) override { return false; }
+    void SetStatus(const std::string&) override {}
+    void SetArchiveCounter(const std::string&) override {}
+    void SetProgress(const ProgressBarState&) override {}
+    void RunWithProgress(const std::string&, CDlgProgressParam& p, ProgressOperation op) override { op(&p); }
+    void ProgramError(const char* f, unsigned l) override { std::cerr << ProgramErrorText(f, l) << "\n"; }
+    void SystemError(const std::string& t) override { std::cerr << t << "\n"; }
+};
+
+void WriteArchive(const fs::path& path, std::uint32_t rows) {
+    std::ofstream out(path, std::ios::binary);
+    std::string format, order, units;
+    for (unsigned i = 0; i < kValues; ++i) {
+        format += ";0x4|4|0.01";
+        order += fmt::format(";{}", i + 1);
+        units += ";kWh";
+    }
+    out << ";Popis:;" << std::string(kValues, ';') << "\n;Jednotky:;" << units << "\n;Seriove c.:;" << std::string(kValues, ';')
+        << "\n;Format:;" << format << "\n;ArchOrd:;" << order << "\nid;datum;cas" << std::string(kValues, ';') << "\n";
+    std::string row;
+    for (std::uint32_t r = 0; r < rows; ++r) {
+        row = DataRowPrefix(static_cast<std::uint16_t>(r), kStart + 60 * r, ";");
+        for (unsigned i = 0; i < kValues; ++i) row += fmt::format(";{}.{:02}", r + i, i);
+        row += '\n';
+        out << row;
+    }
+}
+
+double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+long PeakRssMiB() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss / 1024;
+}
+
+// One read-out's CSV work: parse, then append kNewRecords records after the file's last one.
+double UpdateOnce(const fs::path& csvPath, std::uint32_t rows) {
+    QuietPrompter prompter;
+    ReadoutContext ctx;
+    ctx.prompter = &prompter;
+    ReadoutCfg cfg;
+    ReadoutJob job{0, csvPath.string()};
+    _arch_rdout_struct rdout;
+    rdout.cfg = &cfg;
+    rdout.job = &job;
+    _archHeader header;
+    header.numValues = kValues;
+    const std::uint32_t S = header.RecordSize();
+    RangeEntry range;
+    range.data.resize(kNewRecords * S);
+    for (std::uint32_t k = 0; k < kNewRecords; ++k) {
+        std::uint8_t* rec = range.data.data() + k * S;
+        PutU32(rec, kStart + 60 * (rows + k));
+        PutU16(rec + 4, static_cast<std::uint16_t>(rows + k));
+        for (unsigned i = 0; i < kValues; ++i) PutU32(rec + 6 + 6 * i, rows + k + i);
+    }
+    rdout.ranges.push_back(std::move(range));
+    ctx.valueRing.count = kNewRecords;
+    ctx.valueRing.recordSize = S;
+    ctx.valueRing.newestOffset = (kNewRecords - 1) * S;
+    ctx.meterInfo.valueCounts = {kValues};
+    ctx.meterInfo.meters.resize(1);
+
+    auto t0 = Clock::now();
+    if (!ParseArchiveCsv(csvPath, ctx.csv, kValues, ";", prompter)) throw std::runtime_error("parse failed");
+    if (ProcArch_DRUV_v1(header, rdout, ctx) != 1) throw std::runtime_error("update failed");
+    return Seconds(t0, Clock::now());
+}
+
+double PlainCopy(const fs::path& from, const fs::path& to) {
+    auto t0 = Clock::now();
+    std::FILE* in = std::fopen(from.c_str(), "rb");
+    std::FILE* out = std::fopen(to.c_str(), "wb");
+    std::vector<char> buffer(1 << 16);
+    std::size_t n;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), in)) > 0) std::fwrite(buffer.data(), 1, n, out);
+    std::fclose(in);
+    std::fflush(out);
+    std::fclose(out);
+    return Seconds(t0, Clock::now());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::uint32_t maxRows = 1000000;
+    fs::path dir = fs::temp_directory_path() / "quillon-bench-csv";
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (!std::strcmp(argv[i], "--max-rows")) maxRows = static_cast<std::uint32_t>(std::stoul(argv[i + 1]));
+        if (!std::strcmp(argv[i], "--dir")) dir = argv[i + 1];
+    }
+    fs::create_directories(dir);
+    std::cout << fmt::format("{:>9} {:>10} {:>11} {:>11} {:>7} {:>12}\n", "rows", "MiB", "copy s", "update s", "ratio",
+                             "peak RSS MiB");
+    for (std::uint32_t rows : {10000u, 100000u, 1000000u}) {
+        if (rows > maxRows) break;
+        const fs::path csv = dir / fmt::format("arch_{}.csv", rows);
+        WriteArchive(csv, rows);
+        const double mib = static_cast<double>(fs::file_size(csv)) / (1 << 20);
+        // Warm the page cache once, then measure the copy and the update of the same file.
+        PlainCopy(csv, dir / "warm.tmp");
+        const double copy = PlainCopy(csv, dir / "copy.tmp");
+        const double update = UpdateOnce(csv, rows);
+        std::cout << fmt::format("{:>9} {:>10.1f} {:>11.3f} {:>11.3f} {:>7.2f} {:>12}\n", rows, mib, copy, update,
+                                 update / copy, PeakRssMiB());
+        for (const char* name : {"warm.tmp", "copy.tmp"}) fs::remove(dir / name);
+        fs::remove(csv);
+        fs::remove(BackupPath(csv));
+        fs::remove(CheckPath(csv));
+    }
+    fs::remove_all(dir);
+    return 0;
+}
