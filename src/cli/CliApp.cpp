@@ -18,6 +18,7 @@ int RunCli(int argc, char** argv) {
 
     CommandList commands;
     AddReadoutCommands(app, commands);
+    AddConfigCommands(app, commands);
 
     try {
         app.parse(argc, argv);
