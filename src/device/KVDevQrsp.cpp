@@ -94,6 +94,7 @@ void CKVDevQrsp::WriteOperation(CDlgProgressParam* param) {
 void CKVDevQrsp::Run(const std::string* title, QRSP_CALL_X& call, CPrompter* parent) {
     abortRequest = 0;
     call.station = station;
+    call.replyTimeout = replyTimeoutMs;
     call.device = this;
     call.deviceType = infoPtr[242];
     call.deviceSubType = infoPtr[204];

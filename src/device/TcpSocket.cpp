@@ -4,6 +4,7 @@
 
 #include "device/AsioInclude.h"
 #include "device/TickCount.h"
+#include "support/SystemErrorText.h"
 
 namespace quillon {
 
@@ -14,7 +15,13 @@ using boost::system::error_code;
 
 namespace {
 constexpr auto kSlice = std::chrono::milliseconds(50);  // how often a stop request is looked at
+
+// The system's own words for system errors (in the user's language); the library's otherwise.
+std::string Describe(const error_code& ec) {
+    if (ec.category() == boost::system::system_category()) return SystemErrorText(ec.value());
+    return ec.message();
 }
+}  // namespace
 
 struct CTcpSocket::Impl {
     asio::io_context io{1};
@@ -144,7 +151,7 @@ bool CTcpSocket::Connect(const std::string& host, const std::string& service, in
     d.endpoints = d.resolver.resolve(host, service, ec);
     if (ec) {
         d.Record(ec);
-        errorText = ec.message();
+        errorText = Describe(ec);
         return false;
     }
     d.nextEndpoint = d.endpoints.begin();
@@ -168,7 +175,7 @@ bool CTcpSocket::Listen(std::uint16_t port, int timeoutMs, std::string& errorTex
         d.Record(ec);
         error_code ignored;
         d.acceptor.close(ignored);
-        errorText = ec.message();
+        errorText = Describe(ec);
         return false;
     }
     d.closed = false;
@@ -222,7 +229,7 @@ bool CTcpSocket::IsConnected() const { return impl_->connected; }
 
 bool CTcpSocket::HasFailed() const { return !impl_->pending && !impl_->connected && impl_->lastError; }
 
-std::string CTcpSocket::ErrorText() const { return impl_->lastError.message(); }
+std::string CTcpSocket::ErrorText() const { return Describe(impl_->lastError); }
 
 std::int64_t CTcpSocket::ErrorTick() const { return impl_->lastErrorTick; }
 
