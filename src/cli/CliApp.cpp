@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 
+#include "cli/MemCommand.h"
 #include "support/VersionText.h"
 #include "support/VersionInfo.h"
 
@@ -14,6 +15,7 @@ int RunCli(int argc, char** argv) {
     app.footer("Exit codes: 0 success, 1 the task failed (message on stderr), 2 bad arguments.");
     app.set_version_flag("--version", std::string(QUILLON_PRODUCT_NAME " " QUILLON_PRODUCT_VERSION));
     app.require_subcommand(0, 1);
+    CMemCommand mem(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -24,6 +26,7 @@ int RunCli(int argc, char** argv) {
         std::cout << app.help();
         return 0;
     }
+    if (mem.Parsed()) return mem.Run();
     return 0;
 }
 
