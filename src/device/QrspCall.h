@@ -38,7 +38,6 @@ struct QrspStream {
 
     std::string sendText;            // station prefix, then each finished frame
     std::string frameText;           // the frame being built
-    std::string receiveText;         // the last chunk, filtered
 
     QrspStore store = QrspStore::None;
     std::uint8_t* bufferStart = nullptr;

@@ -24,7 +24,8 @@ std::string Describe(const error_code& ec) {
 }  // namespace
 
 struct CTcpSocket::Impl {
-    asio::io_context io{1};
+    // A connection is driven by one thread at a time, so the I/O service needs no locks.
+    asio::io_context io{BOOST_ASIO_CONCURRENCY_HINT_UNSAFE};
     tcp::resolver resolver{io};
     tcp::socket socket{io};
     tcp::acceptor acceptor{io};
@@ -76,6 +77,7 @@ struct CTcpSocket::Impl {
         lastError.clear();
         error_code ignored;
         socket.set_option(tcp::no_delay(true), ignored);  // frames are small and must go at once
+        socket.non_blocking(true, ignored);               // a synchronous call never waits
     }
 
     void ConnectNext() {
@@ -256,9 +258,19 @@ bool CTcpSocket::Write(const char* data, std::size_t size, int timeoutMs) {
         if (!d.lastError) d.Record(asio::error::not_connected);
         return false;
     }
-    bool done = false;
+    // A frame nearly always fits the socket's send buffer at once; only what does not is left
+    // to the I/O service and its deadline.
     error_code result;
-    asio::async_write(d.socket, asio::buffer(data, size), [&](const error_code& ec, std::size_t) {
+    const std::size_t sent = d.socket.write_some(asio::buffer(data, size), result);
+    if (result == asio::error::would_block || result == asio::error::try_again)
+        result.clear();
+    else if (result) {
+        d.Fail(result);
+        return false;
+    }
+    if (sent == size) return true;
+    bool done = false;
+    asio::async_write(d.socket, asio::buffer(data + sent, size - sent), [&](const error_code& ec, std::size_t) {
         done = true;
         result = ec;
     });
