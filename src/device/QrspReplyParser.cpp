@@ -57,12 +57,10 @@ bool Store(QRSP_CALL_X& call, QrspStream& s, int k, std::uint8_t byte) {
     return true;
 }
 
-// Some PLCs answer in lower-case hex and make the checksum over the digits as sent, others over
-// their upper-case form; a reply is good when it matches either. Without lower-case digits the
-// two sums are the same.
+// Lower-case digits count as their upper-case form, as if the reply had been turned into upper
+// case before it was summed.
 void AddToSum(QrspStream& s, char c) {
-    s.sum = static_cast<std::uint8_t>(s.sum + c);
-    s.upperSum = static_cast<std::uint8_t>(s.upperSum + kChars.upper[static_cast<unsigned char>(c)]);
+    s.sum = static_cast<std::uint8_t>(s.sum + kChars.upper[static_cast<unsigned char>(c)]);
 }
 
 void StartReply(QrspStream& s, char c) {
@@ -77,7 +75,6 @@ void StartReply(QrspStream& s, char c) {
 
 void EndReply(QrspStream& s) {
     s.sum = 0;
-    s.upperSum = 0;
     s.replyStart = 0;
     s.digitCount = 0;
     s.byteCount = 0;
@@ -135,19 +132,17 @@ namespace {
     n = static_cast<std::size_t>(std::min<std::uint64_t>(n, call.count - s.stored));
     const char* in = p;
     std::uint8_t* const out = s.bufferStart + s.stored;
-    unsigned sum = 0, upperSum = 0;
+    unsigned sum = 0;
     std::size_t i = 0;
     for (; i < n; ++i, in += 2) {
         const auto a = static_cast<unsigned char>(in[0]), b = static_cast<unsigned char>(in[1]);
         const int high = kChars.hex[a], low = kChars.hex[b];
         if ((high | low) < 0) break;
-        sum += a + b;
-        upperSum += kChars.upper[a] + kChars.upper[b];
+        sum += kChars.upper[a] + kChars.upper[b];
         out[i] = static_cast<std::uint8_t>((high << 4) | low);
     }
     if (i == 0) return;
     s.sum = static_cast<std::uint8_t>(s.sum + sum);
-    s.upperSum = static_cast<std::uint8_t>(s.upperSum + upperSum);
     s.lastByte = out[i - 1];
     s.byteCount += static_cast<int>(i);
     p = in;
@@ -192,7 +187,7 @@ QrspParse ParseQrspReply(QRSP_CALL_X& call, std::string_view text) {
                     return QrspParse::Failed;
                 }
                 s.checksum = static_cast<std::uint8_t>((s.checksum << 4) | v);
-                if (++s.checksumDigits == 2 && s.checksum != s.sum && s.checksum != s.upperSum) {
+                if (++s.checksumDigits == 2 && s.checksum != s.sum) {
                     call.error = qrsp::ErrChecksum;
                     return QrspParse::Failed;
                 }

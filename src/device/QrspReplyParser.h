@@ -9,9 +9,9 @@
 namespace quillon {
 
 // The part of a received chunk that goes to the parser: a chunk that starts with '>' (a text
-// line of the PLC's own) is dropped whole. Nothing else is rewritten: the parser takes hex
-// digits of either case and refuses every byte outside the reply alphabet as an unknown
-// character where it stands, so no escaped copy of the chunk is needed.
+// line of the PLC's own) is dropped whole. Nothing else is rewritten: the parser reads hex
+// digits of either case as upper case (the checksum included) and refuses every byte outside
+// the reply alphabet as an unknown character where it stands, so no escaped copy is needed.
 std::string_view FilterQrspReply(std::string_view raw);
 
 enum class QrspParse {
