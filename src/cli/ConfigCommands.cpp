@@ -11,6 +11,8 @@
 #include "app/UploadRun.h"
 #include "cli/CliCommand.h"
 #include "cli/CliPrompter.h"
+#include "cli/ConnectionOptions.h"
+#include "device/ConnectSettings.h"
 #include "config/ArchiveTimes.h"
 #include "config/RecordCount.h"
 #include "config/ValueSelection.h"
@@ -120,9 +122,43 @@ int RunAddArchive(const AddArchiveArgs& a) {
     return 0;
 }
 
+struct UploadArgs {
+    std::string settings;
+    bool yes = false;
+    CConnectionOptions connection;
+};
+
+int RunUpload(UploadArgs& a) {
+    InterruptScope interrupts;
+    CCliPrompter prompter;
+    CAppState app(prompter);
+    app.LoadSettings();
+    prompter.stopFlag = &app.stopRequest;
+    std::string error;
+    if (int rc = a.connection.Settings(app.connectSettings, error); rc != 0) {
+        std::cerr << error << "\n";
+        return rc;
+    }
+    prompter.filePaths = {a.settings};
+    prompter.answerPolicy = [&](const Question& q) -> std::optional<int> {
+        if (q.text.rfind("Zdá se, že v programu již probíhá obsluha archivů", 0) == 0) return a.yes ? 1 : 0;
+        return std::nullopt;
+    };
+    if (!UploadArchiveSettings(app)) return 1;
+    std::cout << "nastavení nahráno: " << a.settings << "\n";
+    return 0;
+}
+
 }  // namespace
 
 void AddConfigCommands(CLI::App& app, CommandList& commands) {
+    auto u = std::make_shared<UploadArgs>();
+    CLI::App* upload = app.add_subcommand("upload", "Loads an archive settings file (.arcm) into the PLC.");
+    upload->add_option("settings", u->settings, "archive settings file (.arcm)")->required()->check(CLI::ExistingFile);
+    upload->add_flag("--yes", u->yes, "replace archives that already run in the PLC (their records are dropped)");
+    u->connection.AddTo(*upload);
+    commands.push_back({upload, [u] { return RunUpload(*u); }});
+
     auto a = std::make_shared<AddArchiveArgs>();
     CLI::App* add = app.add_subcommand(
         "add-archive", "Adds an archive to an archive settings file (.arcm) and creates its CSV file.");
