@@ -1,13 +1,16 @@
 #include "sim/PlcSim.h"
 
 #include <atomic>
+#include <ctime>
 #include <deque>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <thread>
 
+#include "sim/ArchiveLibrary.h"
 #include "sim/Asio.h"
+#include "sim/DemoPreset.h"
 #include "sim/Faults.h"
 #include "sim/PlcMemory.h"
 #include "sim/QrspResponder.h"
@@ -43,7 +46,13 @@ struct PlcSim::Impl : MemoryPort {
           work(asio::make_work_guard(io)),
           acceptor(io),
           resolver(io),
-          redialTimer(io) {}
+          redialTimer(io),
+          clockTimer(io) {
+        if (const auto layout = LibraryLayout::For(memory.Map(), config.deviceType)) {
+            library.emplace(*layout, memory);
+            library->Boot(config.clockStart.value_or(std::uint32_t(std::time(nullptr))));
+        }
+    }
 
     // MemoryPort, for the protocol on the I/O thread.
     const MemoryMap& Map() const override { return memory.Map(); }
@@ -82,7 +91,19 @@ struct PlcSim::Impl : MemoryPort {
             if (h.afterWrite && Overlaps(h, address, count))
                 h.afterWrite(StorageAddress(address), count, memory);
         }
+        if (library) library->AfterWrite(StorageAddress(address), count);
     }
+
+    ArchiveLibrary& Library() {
+        if (!library) throw std::logic_error("this device has no memory for the archive library");
+        return *library;
+    }
+    // The running clock counts from here (memory lock held).
+    void AnchorClock() {
+        clockAnchor = std::chrono::steady_clock::now();
+        clockBase = library ? library->Now() : 0;
+    }
+    void TickClock();
 
     void Accept();
     void Dial();
@@ -110,6 +131,10 @@ struct PlcSim::Impl : MemoryPort {
     tcp::acceptor acceptor;
     tcp::resolver resolver;
     asio::steady_timer redialTimer;
+    asio::steady_timer clockTimer;
+    std::optional<ArchiveLibrary> library;
+    std::chrono::steady_clock::time_point clockAnchor;
+    std::uint32_t clockBase = 0;
     std::shared_ptr<tcp::socket> dialing;
     std::shared_ptr<Session> session;
     std::thread thread;
@@ -326,8 +351,24 @@ void PlcSim::Impl::SessionEnded(Session* ended) {
     }
 }
 
+void PlcSim::Impl::TickClock() {
+    clockTimer.expires_after(std::chrono::milliseconds(50));
+    clockTimer.async_wait([this](boost::system::error_code ec) {
+        if (ec || stopping) return;
+        {
+            std::lock_guard lock(memoryMutex);
+            const double elapsed =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - clockAnchor).count();
+            const double target = double(clockBase) + elapsed * config.clockRate;
+            library->AdvanceTo(std::uint32_t(std::min(target, 4294967295.0)));
+        }
+        TickClock();
+    });
+}
+
 void PlcSim::Impl::Shutdown() {
     stopping = true;
+    clockTimer.cancel();
     boost::system::error_code ignored;
     acceptor.close(ignored);
     resolver.cancel();
@@ -380,8 +421,20 @@ void PlcSim::Start() {
             throw std::runtime_error(e.what());
         }
     }
-    if (!c.stateFile.empty()) LoadStateFile(c.stateFile, s.memory);
+    if (!c.preset.empty() && c.preset != "demo") throw std::runtime_error("unknown preset \"" + c.preset + "\" (demo)");
+    if (c.clockRate < 0) throw std::runtime_error("the clock rate must not be negative");
+    if (!c.stateFile.empty() && LoadStateFile(c.stateFile, s.memory) && s.library) s.library->Boot(s.library->Now());
     StoreSystemInfo(s.memory, {c.deviceType, c.subType, c.flashSelector, c.deviceNumber});
+    if (c.preset == "demo") {
+        ArchiveLibrary& library = s.Library();
+        if (!library.Running()) {
+            const std::uint32_t now = library.Now(), start = (now - kDemoDays * 86400) / 3600 * 3600;
+            library.SetClock(start);
+            if (library.Configure(DemoSettings(start), "demo.arcm", start) != 2)
+                throw std::runtime_error("the demo preset does not fit this device's archive memory");
+            library.AdvanceTo(now);
+        }
+    }
 
     if (c.connectHost.empty()) {
         boost::system::error_code ec;
@@ -399,6 +452,10 @@ void PlcSim::Start() {
     } else {
         if (c.connectPort == 0) throw std::runtime_error("the port to dial must not be 0");
         s.Dial();
+    }
+    if (c.clockRate > 0 && s.library) {
+        s.AnchorClock();
+        s.TickClock();
     }
     s.started = true;
     s.thread = std::thread([&s] {
@@ -453,6 +510,64 @@ void PlcSim::SaveState() const {
     if (impl_->config.stateFile.empty()) return;
     std::lock_guard lock(impl_->memoryMutex);
     SaveStateFile(impl_->config.stateFile, impl_->memory);
+}
+
+LibraryLayout PlcSim::ArchiveLayout() const {
+    return impl_->Library().Layout();
+}
+
+std::uint32_t PlcSim::Clock() const {
+    std::lock_guard lock(impl_->memoryMutex);
+    return impl_->Library().Now();
+}
+
+void PlcSim::SetClock(std::uint32_t plcTime) {
+    std::lock_guard lock(impl_->memoryMutex);
+    impl_->Library().SetClock(plcTime);
+    impl_->AnchorClock();
+}
+
+void PlcSim::AdvanceClock(std::uint32_t seconds) {
+    std::lock_guard lock(impl_->memoryMutex);
+    ArchiveLibrary& library = impl_->Library();
+    library.AdvanceTo(std::uint32_t(std::min<std::uint64_t>(std::uint64_t(library.Now()) + seconds, 0xFFFFFFFF)));
+    impl_->AnchorClock();
+}
+
+std::uint8_t PlcSim::ConfigureArchives(const ArchiveSettings& settings, const std::string& fileName,
+                                       std::uint32_t fileTime) {
+    std::lock_guard lock(impl_->memoryMutex);
+    return impl_->Library().Configure(settings, fileName, fileTime);
+}
+
+ArchiveHeader PlcSim::ReadArchiveHeader(int archive) const {
+    std::lock_guard lock(impl_->memoryMutex);
+    const LibraryLayout& l = impl_->Library().Layout();
+    return ArchiveHeader::Decode(impl_->memory.Read(l.tableAddr + 56 * std::uint32_t(archive), 56));
+}
+
+ValueRecord PlcSim::ReadValueRecord(int archive, std::uint32_t slot) const {
+    const ArchiveHeader h = ReadArchiveHeader(archive);
+    std::lock_guard lock(impl_->memoryMutex);
+    const LibraryLayout& l = impl_->Library().Layout();
+    return ValueRecord::Decode(impl_->memory.Read(l.dataBase + h.begin + slot * h.RecordSize(), h.RecordSize()),
+                               h.numValues);
+}
+
+ChangeRecord PlcSim::ReadChangeRecord(std::uint32_t slot) const {
+    const ArchiveHeader h = ReadArchiveHeader(0);
+    std::lock_guard lock(impl_->memoryMutex);
+    return ChangeRecord::Decode(impl_->memory.Read(impl_->Library().Layout().dataBase + h.chgBegin + 10 * slot, 10));
+}
+
+void PlcSim::SetMeterId(int meter, std::uint32_t id) {
+    std::lock_guard lock(impl_->memoryMutex);
+    impl_->Library().SetMeterId(meter, id);
+}
+
+void PlcSim::SetMeterError(int meter, bool inError, std::uint8_t appError) {
+    std::lock_guard lock(impl_->memoryMutex);
+    impl_->Library().SetMeterError(meter, inError, appError);
 }
 
 void PlcSim::AddMemoryHook(MemoryHook hook) {

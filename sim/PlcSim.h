@@ -2,8 +2,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "sim/ArchiveHeader.h"
+#include "sim/ArchiveSettings.h"
+#include "sim/LibraryLayout.h"
 
 namespace plcsim {
 
@@ -22,6 +27,14 @@ struct SimConfig {
     int deviceNumber = 1001;  // bytes 252-253 of the system information, big-endian
     std::vector<std::string> faults;  // same syntax as --fault
     std::string stateFile;            // load at start, save at stop (and on demand)
+
+    // The PLC clock (seconds since 1970, no zone): where it starts (nothing: the real UTC time when
+    // the simulator is made) and how many simulated seconds pass per real second once started
+    // (0: it moves only through SetClock and AdvanceClock).
+    std::optional<std::uint32_t> clockStart;
+    double clockRate = 0;
+    // "demo": archives already recording when a PLC without archives starts (see DemoPreset.h).
+    std::string preset;
 };
 
 // "ordinary" -> type 49; "A" -> type 65 with flashSelector 2. Throws std::invalid_argument otherwise.
@@ -65,6 +78,25 @@ public:
     std::uint64_t FramesServed() const;  // request frames answered or swallowed so far
     std::uint64_t Connections() const;   // connections accepted/dialled so far
     void SaveState() const;              // writes stateFile now (nothing when it is empty)
+
+    // --- The archive library (ArchiveLibrary.h; gateway items and values in MbusGateway.h) ---
+    // All of these throw std::logic_error when the device has no memory for the library.
+    LibraryLayout ArchiveLayout() const;
+    std::uint32_t Clock() const;
+    // Sets the clock; records that would have fallen due in between are not written.
+    void SetClock(std::uint32_t plcTime);
+    // Moves the clock on, writing every record that falls due on the way before it returns.
+    void AdvanceClock(std::uint32_t seconds);
+    // Leaves what an upload of these settings would leave; returns the library state (2 running,
+    // 0 invalid settings, 248 not enough memory).
+    std::uint8_t ConfigureArchives(const ArchiveSettings& settings, const std::string& fileName = "sim.arcm",
+                                   std::uint32_t fileTime = 0);
+    ArchiveHeader ReadArchiveHeader(int archive) const;  // archive 0 is the first
+    ValueRecord ReadValueRecord(int archive, std::uint32_t slot) const;  // slot: index in the ring
+    ChangeRecord ReadChangeRecord(std::uint32_t slot) const;             // first archive's ring
+    // Gateway test hooks: change records follow at the current PLC time.
+    void SetMeterId(int meter, std::uint32_t id);
+    void SetMeterError(int meter, bool inError, std::uint8_t appError = 0);
 
     // Set before Start.
     void AddMemoryHook(MemoryHook hook);

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "sim/Faults.h"
+#include "sim/PlcCalendar.h"
 #include "sim/PlcSim.h"
 
 namespace {
@@ -74,10 +75,17 @@ int main(int argc, char** argv) {
                 throw CLI::ValidationError(e.what());
             }
         });
-    app.add_option("--preset", preset, "Archive library preset (coming; accepted and ignored for now)");
+    app.add_option("--preset", preset,
+                   "demo: two archives already recording for 3 simulated days (kept in --state)")
+        ->check(CLI::IsMember({"demo"}));
     app.add_option("--clock-start", clockStart,
-                   "PLC clock start \"YYYY-MM-DD HH:MM:SS\" (coming; ignored for now)");
-    app.add_option("--clock-rate", clockRate, "Simulated seconds per real second (coming; ignored for now)");
+                   "PLC clock start \"YYYY-MM-DD HH:MM:SS\" (no zone; default: the real UTC time)")
+        ->check([](const std::string& text) {
+            return plcsim::ParsePlcTime(text) ? std::string() : "expected \"YYYY-MM-DD HH:MM:SS\" from 1970 on";
+        });
+    app.add_option("--clock-rate", clockRate, "Simulated seconds per real second (0 stops the clock)")
+        ->check(CLI::Range(0.0, 1e6))
+        ->capture_default_str();
 
     try {
         app.parse(argc, argv);
@@ -104,6 +112,9 @@ int main(int argc, char** argv) {
     config.password = password;
     config.faults = faults;
     config.stateFile = stateFile;
+    if (!clockStart.empty()) config.clockStart = plcsim::ParsePlcTime(clockStart);
+    config.clockRate = clockRate;
+    config.preset = preset;
 
     // The signals are taken by sigwait below; block them before the server thread starts so that
     // it inherits the mask.
@@ -123,7 +134,7 @@ int main(int argc, char** argv) {
     if (config.connectHost.empty()) {
         std::printf("ready on %u\n", unsigned(sim.Port()));
     } else {
-        std::printf("dialing %s:%u\n", config.connectHost.c_str(), unsigned(config.connectPort));
+        std::printf("ready, dialing %s:%u\n", config.connectHost.c_str(), unsigned(config.connectPort));
     }
     std::fflush(stdout);
 

@@ -128,7 +128,7 @@ TEST(ToolTest, ServesUntilSigtermAndSavesItsState) {
 
 TEST(ToolTest, DialModeAnnouncesItselfAndStopsOnSigint) {
     Tool tool({"--connect", "127.0.0.1:9"});
-    EXPECT_EQ(tool.StdoutLine(5000), "dialing 127.0.0.1:9");
+    EXPECT_EQ(tool.StdoutLine(5000), "ready, dialing 127.0.0.1:9");
     tool.Signal(SIGINT);
     EXPECT_EQ(tool.Wait(5000), 0) << tool.Stderr();
 }
