@@ -25,6 +25,7 @@ struct CAppState {
     std::atomic<bool> communicating{false};
     bool newRecordsSaved = false;
     std::string rememberedSettingsFile;   // the archive settings file last added to
+    ConnectSettings cfgTextSettings;      // the connection last used for a control-file text
     IConnTickSource* tickSource = nullptr;  // keeps an idle TCP connection alive
     std::string listenAddress;            // listen mode on this local address only (empty: all)
     unsigned flashSettleMs = 1000;

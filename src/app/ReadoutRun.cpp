@@ -100,7 +100,8 @@ ReadoutRunResult RunReadout(CAppState& app, const ReadoutRunOptions& options) {
     ctx.addrs = lib.addrs;
     ctx.libRef = lib.ref;
     std::uint8_t head[3] = {};
-    if (ctx.libRef.SignatureValid() && ctx.libRef.numArchives > 0) {
+    if (ctx.libRef.SignatureValid() && ctx.libRef.numArchives > 0 &&
+        CheckLibRef(ctx.libRef, ctx.addrs, nullptr) == LibRefCheck::Valid) {
         auto h = dev.ReadMem(ctx.addrs.cfgReadAddr, 3, VtByte, false, &p);
         if (!h) {
             deviceFailure();
@@ -247,7 +248,10 @@ ReadoutRunResult RunReadout(CAppState& app, const ReadoutRunOptions& options) {
             bool cleared = false;
             if (!failed) {
                 cleared = dev.WriteBit(headerAddr + 55, 0, 0, false, &p);
-                if (!cleared) deviceFailure();
+                if (!cleared) {
+                    deviceFailure();
+                    finished = false;
+                }
             } else if (app.stopRequest) {
                 cleared = dev.WriteBit(headerAddr + 55, 0, 0, false, &p);
             }

@@ -155,6 +155,7 @@ std::optional<int> CCliPrompter::ComboSelect(const std::string&, const std::vect
 
 void CCliPrompter::DispText(const std::string& title, const std::string& text, bool) {
     ClearBar();
+    if (onDispText) return onDispText(title, text);
     err_ << title << "\n" << text << "\n" << std::flush;
 }
 

@@ -63,7 +63,12 @@ public:
     std::optional<std::uint32_t> AskPassword() override { return password; }
     void DispText(const std::string& title, const std::string& text, bool selectAll) override;
     bool MeterInfo(MeterInfoRequest& request) override;
-    bool EditConnectSettings(ConnectSettings&, const ConnectDialogRequest&) override { return false; }
+    bool EditConnectSettings(ConnectSettings& s, const ConnectDialogRequest& r) override {
+        return onEditConnectSettings && onEditConnectSettings(s, r);
+    }
+    std::function<bool(ConnectSettings&, const ConnectDialogRequest&)> onEditConnectSettings;
+    // Where a text for the user goes (stderr when not set).
+    std::function<void(const std::string& title, const std::string& text)> onDispText;
     bool SelectValues(ValueSelectionRequest& r) override { return onSelectValues && onSelectValues(r); }
     bool ArchiveTimes(ArchiveTimesRequest& r) override { return onArchiveTimes && onArchiveTimes(r); }
     bool RecordCount(RecordCountRequest& r) override { return onRecordCount && onRecordCount(r); }

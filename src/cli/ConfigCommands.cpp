@@ -75,7 +75,8 @@ int RunAddArchive(const AddArchiveArgs& a) {
     };
     prompter.onSelectValues = [&](ValueSelectionRequest& r) {
         std::set<int> found;
-        for (const SelectableItem& item : SelectableItems(*r.datas)) {
+        const std::vector<SelectableItem> items = SelectableItems(*r.datas);  // numbered as in the file
+        for (const SelectableItem& item : items) {
             bool on = item.enabled && (all || wanted.count(item.valueNumber));
             if (on) found.insert(item.valueNumber);
             item.data->inUse = on ? 1 : 0;
@@ -86,7 +87,7 @@ int RunAddArchive(const AddArchiveArgs& a) {
                 return false;
             }
         }
-        ValueTable table = MakeValueTable(SelectableItems(*r.datas));
+        ValueTable table = MakeValueTable(items);
         std::cerr << "Tabulka vybraných hodnot (počet: " << table.counts << "\n" << table.text << "\n";
         return true;
     };

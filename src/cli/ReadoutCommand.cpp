@@ -4,9 +4,12 @@
 #include <iostream>
 #include <memory>
 
+#include "app/ReadoutCfgText.h"
 #include "app/ReadoutRun.h"
 #include "cli/CliCommand.h"
 #include "cli/CliPrompter.h"
+#include "cli/ConnectionOptions.h"
+#include "device/ConnectSettings.h"
 
 namespace quillon::cli {
 
@@ -53,9 +56,40 @@ int RunReadoutCommand(const ReadoutArgs& args, bool changeMode) {
     return result.started && result.completed ? 0 : 1;
 }
 
+struct CfgTextArgs {
+    CConnectionOptions connection;
+    bool askPassword = false;
+};
+
+int RunCfgText(CfgTextArgs& a) {
+    CCliPrompter prompter;
+    CAppState app(prompter);
+    app.LoadSettings();
+    ConnectSettings chosen;
+    std::string error;
+    if (int rc = a.connection.Settings(chosen, error); rc != 0) {
+        std::cerr << error << "\n";
+        return rc;
+    }
+    prompter.onEditConnectSettings = [&](ConnectSettings& s, const ConnectDialogRequest&) {
+        s = chosen;
+        return true;
+    };
+    prompter.answerPolicy = [&](const Question&) -> std::optional<int> { return a.askPassword ? 0 : 1; };
+    prompter.onDispText = [](const std::string&, const std::string& text) { std::cout << text << std::flush; };
+    return MakeReadoutCfgTextFlow(app) ? 0 : 1;
+}
+
 }  // namespace
 
 void AddReadoutCommands(CLI::App& app, CommandList& commands) {
+    auto t = std::make_shared<CfgTextArgs>();
+    CLI::App* cfgText = app.add_subcommand(
+        "cfg-text", "Prints the starting text of a read-out control file for the given connection.");
+    t->connection.AddTo(*cfgText);
+    cfgText->add_flag("--ask-password", t->askPassword, "ask for the connection password at every read-out");
+    commands.push_back({cfgText, [t] { return RunCfgText(*t); }});
+
     auto args = std::make_shared<ReadoutArgs>();
     CLI::App* readout = app.add_subcommand(
         "readout", "Reads the new value records of the archives named in a control file into their CSV files.");

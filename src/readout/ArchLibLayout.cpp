@@ -78,7 +78,7 @@ LibRefCheck CheckLibRef(const _archLibRef& ref, const ArchLibAddrs& a, const std
     }
     const std::uint32_t L = ref.SettingsLength();
     if (ref.libState != 2 || ref.numArchives > kMaxArchives) return LibRefCheck::WrongLibrary;
-    if (!head || GetU16(head) != L || head[2] != ref.numArchives) return LibRefCheck::WrongLibrary;
+    if (head && (GetU16(head) != L || head[2] != ref.numArchives)) return LibRefCheck::WrongLibrary;
     // 64-bit sums: the fields come from the PLC and may be anything.
     const std::uint64_t limit = a.memLimit, data = ref.dataAddr, cfg = ref.cfgSize, arch = ref.archSize;
     bool ok;
@@ -164,6 +164,8 @@ bool HeaderValid(const _archHeader& h) {
     if (total != values + changes && total != values) return false;
     if (h.chgBegin != h.end - changes && h.chgBegin != h.end) return false;
     if (h.chgBegin < h.begin) return false;
+    // The value ring is exactly its records: a ring of another size would put records between slots.
+    if (h.chgBegin - h.begin != values) return false;
     if (h.writePos < h.begin || h.writePos - h.begin >= h.chgBegin - h.begin) return false;
     if (ValueRing(h).count > h.capacity) return false;
     if (ChangeRing(h).count > (h.end - h.chgBegin) / kChangeRecordSize) return false;

@@ -77,7 +77,8 @@ enum class LibRefCheck {
     NeverConfigured,  // no signature, no archives, state 0
 };
 
-// `settingsHead`: the first 3 bytes at cfgReadAddr (u16 L, u8 archive count).
+// `settingsHead`: the first 3 bytes at cfgReadAddr (u16 L, u8 archive count); null checks
+// everything but them (to learn whether reading them makes sense).
 LibRefCheck CheckLibRef(const _archLibRef& ref, const ArchLibAddrs& addrs, const std::uint8_t* settingsHead);
 
 // The archive header (56 bytes).

@@ -70,7 +70,12 @@ std::string MeterOverviewText(const ReadoutContext& ctx, const _archHeader& head
         unsigned d = 0, mo = 0, y = 0, h = 0, mi = 0, s = 0;
         std::time_t t = ctx.libRef.cfgFileTime;
         std::tm tm{};
-        if (localtime_r(&t, &tm)) {
+#ifdef _WIN32
+        const bool local = localtime_s(&tm, &t) == 0;
+#else
+        const bool local = localtime_r(&t, &tm) != nullptr;
+#endif
+        if (local) {
             d = static_cast<unsigned>(tm.tm_mday);
             mo = static_cast<unsigned>(tm.tm_mon + 1);
             y = static_cast<unsigned>(tm.tm_year + 1900);
@@ -179,6 +184,12 @@ int CheckArchive(const _archHeader& header, _arch_rdout_struct& rdout, ReadoutCo
             return ReadArchiveTimestamp(ctx, header.begin + ring.OffsetOf(k), t);
         });
         p.SetStatus({});
+        if (search.outcome == NewRecordSearch::ReadFailed) {
+            p.SetProgress(kErrorBar);
+            p.Error(ctx.device->lastErrorText);
+            ctx.csv.Reset();
+            return 0;
+        }
         if (search.outcome == NewRecordSearch::Failed) {
             p.Error("Selhala kontrola časových značek záznamů v automatu.");
             ctx.csv.Reset();

@@ -16,9 +16,9 @@ namespace quillon {
 int CheckArchive(const _archHeader& header, _arch_rdout_struct& rdout, ReadoutContext& ctx);
 
 // How many of the v records (0 = newest) are newer than `lastTime`, probing timestamps with
-// `readTime(k, time)`. nullopt when the search fails (a read failed or no outcome).
+// `readTime(k, time)`. Failed: no outcome; ReadFailed: a timestamp could not be read.
 struct NewRecordSearch {
-    enum Outcome { None, All, Found, Failed } outcome = Failed;
+    enum Outcome { None, All, Found, Failed, ReadFailed } outcome = Failed;
     std::uint32_t newestNew = 0;  // Found: records 0..newestNew are new
     unsigned probes = 0;
 };
@@ -39,7 +39,10 @@ NewRecordSearch SearchNewRecords(std::uint32_t v, std::uint32_t lastTime, ReadTi
         if (!slot) {
             std::uint32_t value;
             ++r.probes;
-            if (!readTime(static_cast<std::uint32_t>(k), value)) return false;
+            if (!readTime(static_cast<std::uint32_t>(k), value)) {
+                r.outcome = NewRecordSearch::ReadFailed;
+                return false;
+            }
             slot = value;
         }
         t = *slot;

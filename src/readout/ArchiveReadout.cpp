@@ -45,7 +45,7 @@ public:
     const std::string& Error() const { return error_; }
     bool Ok() const { return ok_; }
     void Failed() {
-        if (ok_) error_ = SystemErrorText(errno ? errno : EIO);
+        if (ok_) error_ = ErrnoText(errno ? errno : EIO);
         ok_ = false;
     }
 
@@ -74,7 +74,7 @@ bool RenameTwice(const fs::path& from, const fs::path& to, int& error) {
         std::error_code ec;
         fs::rename(from, to, ec);
         if (!ec) return true;
-        error = ec.value();
+        error = ec.default_error_condition().value();
     }
     return false;
 }
@@ -86,13 +86,13 @@ bool ReplaceBackup(const fs::path& csv, const fs::path& backup, int& error) {
         if (fs::exists(backup, ec)) {
             fs::remove(backup, ec);
             if (ec) {
-                error = ec.value();
+                error = ec.default_error_condition().value();
                 continue;
             }
         }
         fs::rename(csv, backup, ec);
         if (!ec) return true;
-        error = ec.value();
+        error = ec.default_error_condition().value();
     }
     return false;
 }

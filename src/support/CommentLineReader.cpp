@@ -14,12 +14,10 @@ constexpr std::string_view kBlockEnd = "*/";
 
 long ReadRawLine(std::FILE* file, std::string& line) {
     std::string bytes;
-    char chunk[256];
-    while (std::fgets(chunk, sizeof chunk, file)) {
-        std::size_t n = std::char_traits<char>::length(chunk);
-        // fgets stops at a NUL byte too; keep reading the rest of such a line.
-        bytes.append(chunk, n);
-        if (n > 0 && chunk[n - 1] == '\n') break;
+    // Byte by byte, so that a NUL byte inside a line neither ends it nor joins it to the next.
+    for (int c; (c = std::getc(file)) != EOF;) {
+        bytes += static_cast<char>(c);
+        if (c == '\n') break;
     }
     if (std::ferror(file)) {
         line.clear();

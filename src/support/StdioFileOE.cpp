@@ -18,7 +18,7 @@ bool CStdioFileOE::Open(const std::filesystem::path& path, const char* mode) {
     file_ = std::fopen(path.c_str(), mode);
 #endif
     if (!file_) {
-        errorText_ = SystemErrorText(errno ? errno : EIO);
+        errorText_ = ErrnoText(errno ? errno : EIO);
         return false;
     }
     errorText_.clear();

@@ -17,6 +17,8 @@ bool SystemErrorText(int code, std::string& text) {
     return false;
 }
 
+std::string ErrnoText(int code) { return std::generic_category().message(code); }
+
 std::string SystemErrorText(int code) {
     std::string text;
     SystemErrorText(code, text);

@@ -7,5 +7,7 @@ namespace quillon {
 // False when the system has no text for it; `text` then says so in the user's language.
 bool SystemErrorText(int code, std::string& text);
 std::string SystemErrorText(int code);
+// The text of a C runtime error number (errno).
+std::string ErrnoText(int code);
 
 }  // namespace quillon

@@ -77,7 +77,7 @@ bool WriteFileAtomically(const fs::path& file, const std::string& bytes, std::st
         bool written = std::fwrite(bytes.data(), 1, bytes.size(), out.Handle()) == bytes.size();
         written = std::fflush(out.Handle()) == 0 && written;
         if (!written) {
-            error = SystemErrorText(errno ? errno : EIO);
+            error = ErrnoText(errno ? errno : EIO);
             out.Close();
             std::error_code ec;
             fs::remove(temp, ec);

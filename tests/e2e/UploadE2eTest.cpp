@@ -1,0 +1,116 @@
+// Uploading archive settings into the simulated PLC: the checks before the first write, a failure
+// in the middle, and the next upload recovering the library.
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include "app/UploadRun.h"
+#include "sim/PlcSim.h"
+#include "testsupport/ScriptedPrompter.h"
+#include "testsupport/TempDir.h"
+
+using namespace quillon;
+namespace fs = std::filesystem;
+
+namespace {
+
+// One archive of `records` records of the heat meter's five values.
+std::string Settings(unsigned records, const std::string& numItems = "1") {
+    return fmt::format(R"(<?xml version="1.0" encoding="UTF-8"?>
+<VRX_Archives NumItems="{}" />
+<ArchItem TypeID="1" TypeName="DRUV_v2" NumRecs="{}" NetParam="2" Time0="1767225600" RptPar="1073742724" RptSampPar="0" File="meters.mmbc">
+	<Meter Label="Teplo" Address="1" Update="60" DataTout="30" Channels="1">
+		<Descr>00000104-00000000-00000000</Descr>
+		<DataItem Descr="00000006" Channel="0" InUse="1" VID="0" UnitText="Wh" UnitMul="1">Energie</DataItem>
+		<DataItem Descr="00000006" Channel="0" InUse="1" VID="1" UnitText="Wh" UnitMul="1">Energie</DataItem>
+		<DataItem Descr="00000004" Channel="0" InUse="1" VID="2" UnitText="m3" UnitMul="0.001">Objem</DataItem>
+		<DataItem Descr="00000002" Channel="0" InUse="0" VID="NU" UnitText="" UnitMul="1">Teplota</DataItem>
+	</Meter>
+</ArchItem>
+)",
+                       numItems, records);
+}
+
+struct Uploader {
+    test::TempDir dir;
+    test::ScopedDataHome home;
+    test::CScriptedPrompter prompter;
+    CAppState app{prompter};
+
+    explicit Uploader(std::uint16_t port) {
+        app.connectSettings.Type = ConnectSettings::TypeTcp;
+        app.connectSettings.tcpIP = "127.0.0.1";
+        app.connectSettings.tcpService = std::to_string(port);
+    }
+    bool Upload(const std::string& settings) {
+        prompter.fileAnswers = {dir.Write("s.arcm", settings)};
+        return UploadArchiveSettings(app);
+    }
+    std::string Last() const { return prompter.messages.empty() ? "" : prompter.messages.back().text; }
+};
+
+std::vector<std::uint8_t> Ref(plcsim::PlcSim& sim) { return sim.Read(sim.ArchiveLayout().refAddr, 62); }
+
+}  // namespace
+
+TEST(UploadE2e, StartsTheLibraryAndKeepsTheFileNameAndTime) {
+    plcsim::PlcSim sim(plcsim::FamilyConfig("ordinary"));
+    sim.Start();
+    Uploader u(sim.Port());
+    ASSERT_TRUE(u.Upload(Settings(100))) << u.Last();
+    EXPECT_EQ(u.Last(), "Zápis nastavení archivu dokončen.");
+    auto ref = Ref(sim);
+    EXPECT_EQ(ref[15], 1) << "one archive";
+    EXPECT_EQ(ref[16], 2) << "the library runs";
+    const std::uint32_t L = 4 + 22 + 1 + 3;
+    EXPECT_EQ(ref[1] | ref[2] << 8 | ref[3] << 16 | ref[4] << 24, L * 65537);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&ref[18])), "s.arcm");
+
+    // Archives running: the question, and "Zrušit" leaves them as they are.
+    u.prompter.messageAnswers = {{0, true}};
+    EXPECT_FALSE(u.Upload(Settings(50)));
+    EXPECT_EQ(u.Last().rfind("Zdá se, že v programu již probíhá obsluha archivů, má se pokračovat ?", 0), 0u);
+    EXPECT_EQ(sim.ReadArchiveHeader(0).capacity, 100u);
+    u.prompter.messageAnswers = {{1, true}};
+    EXPECT_TRUE(u.Upload(Settings(50))) << u.Last();
+    EXPECT_EQ(sim.ReadArchiveHeader(0).capacity, 50u);
+}
+
+TEST(UploadE2e, RefusalsComeBeforeAnyWrite) {
+    plcsim::PlcSim sim(plcsim::FamilyConfig("ordinary"));
+    sim.Start();
+    Uploader u(sim.Port());
+    const auto before = Ref(sim);
+    struct Case {
+        std::string settings;
+        const char* message;
+    } cases[] = {
+        {Settings(60000), "Konfigurační data svou délkou přesahují vyhrazenou pamět programem v automatu."},
+        {Settings(10, "2"), "Chybny údaj o počtu archivů."},
+        {"<VRX_Archives NumItems=\"0\"/>", "Soubor neobsahuje žádné nastavení archivu."},
+        {"<ArchItem/>", "Chybný obsah souboru."},
+        {"<VRX_Archives NumItems=\"1\">", "Error parsing start element tag"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(u.Upload(c.settings));
+        EXPECT_EQ(u.Last(), c.message);
+    }
+    EXPECT_EQ(Ref(sim), before) << "nothing was written";
+}
+
+TEST(UploadE2e, AFailureAfterTheFirstWriteIsReportedAndTheNextUploadRecovers) {
+    plcsim::PlcSim sim(plcsim::FamilyConfig("A"));
+    sim.Start();
+    Uploader u(sim.Port());
+    // Frames: 64 bytes of system information, the reference block, then command 17, numArchives 0,
+    // and the settings image: the connection drops in the middle of the image.
+    sim.AddFault("close@6");
+    EXPECT_FALSE(u.Upload(Settings(100)));
+    EXPECT_EQ(u.Last().rfind("Chyba při QRSP komunikaci :\n-> Chyba komunikační funkce", 0), 0u) << u.Last();
+    EXPECT_EQ(Ref(sim)[15], 0) << "the library holds no archives now";
+    sim.ClearFaults();
+    ASSERT_TRUE(u.Upload(Settings(100))) << u.Last();
+    EXPECT_EQ(Ref(sim)[15], 1);
+    EXPECT_EQ(Ref(sim)[16], 2);
+}
