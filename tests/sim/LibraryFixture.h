@@ -18,6 +18,9 @@ struct Family {
     const char* name;
     bool a;
 };
+inline void PrintTo(const Family& f, std::ostream* os) {
+    *os << f.name;
+}
 inline std::string FamilyName(const ::testing::TestParamInfo<Family>& info) {
     return info.param.a ? "A" : "ordinary";
 }
