@@ -69,7 +69,8 @@ public:
     std::uint16_t Port() const;  // the bound port (0 while dialing)
 
     // Thread-safe memory access in PLC memory order (little-endian); throws std::out_of_range for
-    // unmapped ranges.
+    // unmapped ranges. Writes here bypass the memory hooks and the archive library: the library acts
+    // on what the PC writes over the wire (command byte, pause bits) and on the calls below.
     std::vector<std::uint8_t> Read(std::uint32_t address, std::size_t count) const;
     void Write(std::uint32_t address, const std::vector<std::uint8_t>& bytes);
 
