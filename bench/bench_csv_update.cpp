@@ -4,9 +4,11 @@
 //   build/bench/bench_csv_update [--max-rows N] [--dir DIR]
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -112,11 +114,14 @@ double UpdateOnce(const fs::path& csvPath, std::uint32_t rows) {
 
     auto t0 = Clock::now();
     if (!ParseArchiveCsv(csvPath, ctx.csv, kValues, ";", prompter)) throw std::runtime_error("parse failed");
+    auto t1 = Clock::now();
     if (ProcArch_DRUV_v1(header, rdout, ctx) != 1) throw std::runtime_error("update failed");
-    return Seconds(t0, Clock::now());
+    auto t2 = Clock::now();
+    if (std::getenv("QUILLON_BENCH_PHASES")) std::cerr << "parse " << Seconds(t0, t1) << " write " << Seconds(t1, t2) << "\n";
+    return Seconds(t0, t2);
 }
 
-double PlainCopy(const fs::path& from, const fs::path& to) {
+double PlainCopy(const fs::path& from, const fs::path& to, bool sync = false) {
     auto t0 = Clock::now();
     std::FILE* in = std::fopen(from.c_str(), "rb");
     std::FILE* out = std::fopen(to.c_str(), "wb");
@@ -125,6 +130,7 @@ double PlainCopy(const fs::path& from, const fs::path& to) {
     while ((n = std::fread(buffer.data(), 1, buffer.size(), in)) > 0) std::fwrite(buffer.data(), 1, n, out);
     std::fclose(in);
     std::fflush(out);
+    if (sync) ::fsync(fileno(out));
     std::fclose(out);
     return Seconds(t0, Clock::now());
 }
@@ -139,8 +145,8 @@ int main(int argc, char** argv) {
         if (!std::strcmp(argv[i], "--dir")) dir = argv[i + 1];
     }
     fs::create_directories(dir);
-    std::cout << fmt::format("{:>9} {:>10} {:>11} {:>11} {:>7} {:>12}\n", "rows", "MiB", "copy s", "update s", "ratio",
-                             "peak RSS MiB");
+    std::cout << fmt::format("{:>9} {:>8} {:>8} {:>12} {:>9} {:>7} {:>11} {:>9}\n", "rows", "MiB", "copy s",
+                             "copy+sync s", "update s", "ratio", "ratio sync", "peak MiB");
     for (std::uint32_t rows : {10000u, 100000u, 1000000u}) {
         if (rows > maxRows) break;
         const fs::path csv = dir / fmt::format("arch_{}.csv", rows);
@@ -149,9 +155,10 @@ int main(int argc, char** argv) {
         // Warm the page cache once, then measure the copy and the update of the same file.
         PlainCopy(csv, dir / "warm.tmp");
         const double copy = PlainCopy(csv, dir / "copy.tmp");
+        const double copySync = PlainCopy(csv, dir / "copy.tmp", true);
         const double update = UpdateOnce(csv, rows);
-        std::cout << fmt::format("{:>9} {:>10.1f} {:>11.3f} {:>11.3f} {:>7.2f} {:>12}\n", rows, mib, copy, update,
-                                 update / copy, PeakRssMiB());
+        std::cout << fmt::format("{:>9} {:>8.1f} {:>8.3f} {:>12.3f} {:>9.3f} {:>7.2f} {:>11.2f} {:>9}\n", rows, mib,
+                                 copy, copySync, update, update / copy, update / copySync, PeakRssMiB());
         for (const char* name : {"warm.tmp", "copy.tmp"}) fs::remove(dir / name);
         fs::remove(csv);
         fs::remove(BackupPath(csv));

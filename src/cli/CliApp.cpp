@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "cli/CliCommand.h"
+#include "cli/MemCommand.h"
 #include "support/VersionInfo.h"
 
 namespace quillon::cli {
@@ -17,7 +18,9 @@ int RunCli(int argc, char** argv) {
     app.require_subcommand(0, 1);
 
     CommandList commands;
+    CMemCommand mem(app);
     AddReadoutCommands(app, commands);
+    AddConfigCommands(app, commands);
 
     try {
         app.parse(argc, argv);
@@ -25,6 +28,7 @@ int RunCli(int argc, char** argv) {
         int rc = app.exit(e);
         return rc == 0 ? 0 : 2;
     }
+    if (mem.Parsed()) return mem.Run();
     for (const CliCommand& c : commands)
         if (c.parser->parsed()) return c.run();
     std::cout << app.help();

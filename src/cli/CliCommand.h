@@ -18,5 +18,6 @@ struct CliCommand {
 using CommandList = std::vector<CliCommand>;
 
 void AddReadoutCommands(CLI::App& app, CommandList& commands);
+void AddConfigCommands(CLI::App& app, CommandList& commands);
 
 }  // namespace quillon::cli

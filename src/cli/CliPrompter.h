@@ -64,9 +64,14 @@ public:
     void DispText(const std::string& title, const std::string& text, bool selectAll) override;
     bool MeterInfo(MeterInfoRequest& request) override;
     bool EditConnectSettings(ConnectSettings&, const ConnectDialogRequest&) override { return false; }
-    bool SelectValues(ValueSelectionRequest&) override { return false; }
-    bool ArchiveTimes(ArchiveTimesRequest&) override { return false; }
-    bool RecordCount(RecordCountRequest&) override { return false; }
+    bool SelectValues(ValueSelectionRequest& r) override { return onSelectValues && onSelectValues(r); }
+    bool ArchiveTimes(ArchiveTimesRequest& r) override { return onArchiveTimes && onArchiveTimes(r); }
+    bool RecordCount(RecordCountRequest& r) override { return onRecordCount && onRecordCount(r); }
+
+    // The command's answers to the add-archive dialogs.
+    std::function<bool(ValueSelectionRequest&)> onSelectValues;
+    std::function<bool(ArchiveTimesRequest&)> onArchiveTimes;
+    std::function<bool(RecordCountRequest&)> onRecordCount;
     void SetStatus(const std::string& text) override;
     void SetArchiveCounter(const std::string& text) override;
     void SetProgress(const ProgressBarState& state) override;

@@ -1,5 +1,8 @@
 #include "device/KVDev.h"
 
+#include <algorithm>
+
+#include "device/ValueType.h"
 #include "support/Prompter.h"
 
 namespace quillon {
@@ -14,6 +17,15 @@ CKVDev::CKVDev() {
 }
 
 void CKVDev::UpdateDeviceNumber() { deviceNumber = info[252] * 256 + info[253]; }
+
+bool CKVDev::RefreshInfo(bool showError, CPrompter* parent) {
+    infoPtr = info.data();
+    auto upper = ReadMem(0x200000C0, 64, VtByte, showError, parent);
+    if (!upper) return false;
+    std::copy(upper.get(), upper.get() + 64, info.begin() + 192);
+    UpdateDeviceNumber();
+    return true;
+}
 
 void CKVDev::ShowError(bool showError, CPrompter* parent, const std::string& text) {
     if (showError && parent) parent->Error(text);

@@ -38,6 +38,9 @@ public:
 
     // Bytes 252-253 of the information image, big-endian; call after the image was (re)read.
     void UpdateDeviceNumber();
+    // Reads the upper 64 bytes of the PLC's system information (0x200000C0..0x200000FF, type
+    // "byte") into info[192..255], as every task does before it uses the memory map.
+    bool RefreshInfo(bool showError, CPrompter* parent);
 
     int connKind = KindVirtual;
     std::uint8_t station = 31;

@@ -94,6 +94,7 @@ void CKVDevQrsp::WriteOperation(CDlgProgressParam* param) {
 void CKVDevQrsp::Run(const std::string* title, QRSP_CALL_X& call, CPrompter* parent) {
     abortRequest = 0;
     call.station = station;
+    call.replyTimeout = replyTimeoutMs;
     call.device = this;
     call.deviceType = infoPtr[242];
     call.deviceSubType = infoPtr[204];
@@ -221,8 +222,7 @@ void CKVDevQrsp::Transfer(QRSP_CALL_X& call) {
             case IQrspLink::ReadStatus::Failed: return stop(qrsp::ErrLink);
         }
         if (trace_) trace_(false, raw);
-        FilterQrspReply(raw, s.receiveText);
-        switch (ParseQrspReply(call, s.receiveText)) {
+        switch (ParseQrspReply(call, FilterQrspReply(raw))) {
             case QrspParse::More: break;
             case QrspParse::Failed: return stop(call.error ? call.error : qrsp::ErrUnspecified);
             case QrspParse::Final:

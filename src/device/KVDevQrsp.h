@@ -30,6 +30,9 @@ public:
 
     void SetTrace(TraceSink sink) { trace_ = std::move(sink); }
 
+    // Longest wait for reply data, in ms (doubled for the page spaces at station 31).
+    int replyTimeoutMs = 3000;
+
     // The exchange of a prepared call: sets call.ok when all of `count` went through, else
     // leaves call.error set.
     virtual void TransferRead(QRSP_CALL_X& call);

@@ -52,7 +52,7 @@ private:
 
     CTcpSocket socket_;
     CTcpScrambler scrambler_;
-    char receiveBuffer_[256];
+    char receiveBuffer_[4096];
     std::string sendCopy_;
 };
 

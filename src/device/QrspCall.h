@@ -27,8 +27,7 @@ struct QrspStream {
     bool inChecksum = false;         // '#' seen
     int checksumDigits = 0;
     std::uint8_t checksum = 0;
-    std::uint8_t sum = 0;            // running checksum of the reply
-    std::uint8_t upperSum = 0;       // the same with lower-case digits counted as upper case
+    std::uint8_t sum = 0;            // running checksum of the reply, digits taken as upper case
     std::uint8_t highNibble = 0;     // first digit of the byte being read
     std::uint8_t lastByte = 0;
     std::uint8_t errorByte = 0;      // the byte before '#'
@@ -38,7 +37,6 @@ struct QrspStream {
 
     std::string sendText;            // station prefix, then each finished frame
     std::string frameText;           // the frame being built
-    std::string receiveText;         // the last chunk, filtered
 
     QrspStore store = QrspStore::None;
     std::uint8_t* bufferStart = nullptr;

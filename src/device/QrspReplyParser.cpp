@@ -1,5 +1,7 @@
 #include "device/QrspReplyParser.h"
 
+#include <algorithm>
+
 #include "device/QrspErrorText.h"
 #include "device/QrspFrameBuilder.h"
 
@@ -7,19 +9,26 @@ namespace quillon {
 
 namespace {
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
+struct CharTables {
+    signed char hex[256];      // digit value, -1 for other characters
+    unsigned char upper[256];  // lower-case hex digits as upper case
 
-bool PassesFilter(unsigned char c) {
-    switch (c) {
-        case '\r': case '\n': case '!': case '#': case '*': case '+': case '-': case '?': case '@': return true;
-        default: return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+    constexpr CharTables() : hex(), upper() {
+        for (int c = 0; c < 256; ++c) {
+            hex[c] = -1;
+            upper[c] = static_cast<unsigned char>(c);
+        }
+        for (int c = '0'; c <= '9'; ++c) hex[c] = static_cast<signed char>(c - '0');
+        for (int c = 'A'; c <= 'F'; ++c) hex[c] = static_cast<signed char>(c - 'A' + 10);
+        for (int c = 'a'; c <= 'f'; ++c) {
+            hex[c] = static_cast<signed char>(c - 'a' + 10);
+            upper[c] = static_cast<unsigned char>(c - 'a' + 'A');
+        }
     }
-}
+};
+constexpr CharTables kChars;
+
+int HexValue(char c) { return kChars.hex[static_cast<unsigned char>(c)]; }
 
 void PostReadProgress(QRSP_CALL_X& call, QrspStream& s) {
     if (call.hwnd) s.lastPercent = PostProgress(call, s.stored, call.count, s.lastPercent);
@@ -48,12 +57,10 @@ bool Store(QRSP_CALL_X& call, QrspStream& s, int k, std::uint8_t byte) {
     return true;
 }
 
-// Some PLCs answer in lower-case hex and make the checksum over the digits as sent, others over
-// their upper-case form; a reply is good when it matches either. Without lower-case digits the
-// two sums are the same.
+// Lower-case digits count as their upper-case form, as if the reply had been turned into upper
+// case before it was summed.
 void AddToSum(QrspStream& s, char c) {
-    s.sum = static_cast<std::uint8_t>(s.sum + c);
-    s.upperSum = static_cast<std::uint8_t>(s.upperSum + (c >= 'a' && c <= 'f' ? c - 'a' + 'A' : c));
+    s.sum = static_cast<std::uint8_t>(s.sum + kChars.upper[static_cast<unsigned char>(c)]);
 }
 
 void StartReply(QrspStream& s, char c) {
@@ -68,7 +75,6 @@ void StartReply(QrspStream& s, char c) {
 
 void EndReply(QrspStream& s) {
     s.sum = 0;
-    s.upperSum = 0;
     s.replyStart = 0;
     s.digitCount = 0;
     s.byteCount = 0;
@@ -109,23 +115,70 @@ bool TakeByte(QRSP_CALL_X& call, QrspStream& s, std::uint8_t byte) {
 
 }  // namespace
 
-void FilterQrspReply(std::string_view raw, std::string& out) {
-    out.clear();
-    if (!raw.empty() && raw.front() == '>') return;
-    for (unsigned char c : raw) {
-        if (PassesFilter(c) || (c >= 'a' && c <= 'f'))
-            out += static_cast<char>(c);
-        else {
-            out += "\\x";
-            AppendHexByte(out, c);
-        }
+std::string_view FilterQrspReply(std::string_view raw) {
+    if (!raw.empty() && raw.front() == '>') return {};
+    return raw;
+}
+
+namespace {
+
+// Whole data bytes of a reply going into the read buffer, taken two digits at a time, at most
+// `limit` of them. Stops at anything else, which the general parser then handles. False on error.
+// Kept apart from the parser so that its few values stay in registers.
+[[gnu::noinline]] void TakeDataRun(QRSP_CALL_X& call, QrspStream& s, const char*& p, const char* end,
+                                   std::size_t limit) {
+    // Only what fits the buffer; a data byte beyond it is left to the general parser (error 13).
+    std::size_t n = std::min<std::size_t>(limit, static_cast<std::size_t>(end - p) / 2);
+    n = static_cast<std::size_t>(std::min<std::uint64_t>(n, call.count - s.stored));
+    const char* in = p;
+    std::uint8_t* const out = s.bufferStart + s.stored;
+    unsigned sum = 0;
+    std::size_t i = 0;
+    for (; i < n; ++i, in += 2) {
+        const auto a = static_cast<unsigned char>(in[0]), b = static_cast<unsigned char>(in[1]);
+        const int high = kChars.hex[a], low = kChars.hex[b];
+        if ((high | low) < 0) break;
+        sum += kChars.upper[a] + kChars.upper[b];
+        out[i] = static_cast<std::uint8_t>((high << 4) | low);
+    }
+    if (i == 0) return;
+    s.sum = static_cast<std::uint8_t>(s.sum + sum);
+    s.lastByte = out[i - 1];
+    s.byteCount += static_cast<int>(i);
+    p = in;
+    if (!call.hwnd) {
+        s.stored += i;
+        return;
+    }
+    for (std::size_t k = 0; k < i; ++k) {  // progress is posted byte by byte
+        ++s.stored;
+        PostReadProgress(call, s);
     }
 }
+
+// How many of the following bytes are plain buffer data (0: let the general parser decide).
+int DataRunLength(const QRSP_CALL_X& call, const QrspStream& s) {
+    if (s.digitCount != 0 || s.inChecksum || call.error != 0) return 0;
+    if (s.replyStart != '-' && s.replyStart != '*') return 0;
+    if (s.store == QrspStore::Ordinary) return s.byteCount >= 7 ? 1 << 30 : 0;
+    if (s.store == QrspStore::Page && s.replyCommand == 0x33 && s.pageData && s.byteCount >= 4)
+        return 260 - s.byteCount;
+    return 0;
+}
+
+}  // namespace
 
 QrspParse ParseQrspReply(QRSP_CALL_X& call, std::string_view text) {
     QrspStream& s = *call.stream;
     bool final = false;
-    for (char c : text) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+        if (const int run = DataRunLength(call, s)) {
+            TakeDataRun(call, s, p, end, static_cast<std::size_t>(run));
+            if (p == end) break;
+        }
+        const char c = *p++;
         const int v = HexValue(c);
         if (v >= 0) {
             if (s.inChecksum) {
@@ -134,7 +187,7 @@ QrspParse ParseQrspReply(QRSP_CALL_X& call, std::string_view text) {
                     return QrspParse::Failed;
                 }
                 s.checksum = static_cast<std::uint8_t>((s.checksum << 4) | v);
-                if (++s.checksumDigits == 2 && s.checksum != s.sum && s.checksum != s.upperSum) {
+                if (++s.checksumDigits == 2 && s.checksum != s.sum) {
                     call.error = qrsp::ErrChecksum;
                     return QrspParse::Failed;
                 }
@@ -180,7 +233,7 @@ QrspParse ParseQrspReply(QRSP_CALL_X& call, std::string_view text) {
                 EndReply(s);
                 if (s.expectedIndex == s.nextIndex) final = true;
                 break;
-            default:
+            default:  // any byte outside the reply alphabet, '+' included
                 call.error = qrsp::ErrChar;
                 return QrspParse::Failed;
         }

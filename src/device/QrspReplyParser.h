@@ -8,10 +8,11 @@
 
 namespace quillon {
 
-// Filters a received chunk into `out` (replacing its content): a chunk that starts with '>' is
-// dropped; hex digits of either case pass; any byte that cannot occur in a reply becomes
-// "\xNN", which the parser then refuses as an unknown character.
-void FilterQrspReply(std::string_view raw, std::string& out);
+// The part of a received chunk that goes to the parser: a chunk that starts with '>' (a text
+// line of the PLC's own) is dropped whole. Nothing else is rewritten: the parser reads hex
+// digits of either case as upper case (the checksum included) and refuses every byte outside
+// the reply alphabet as an unknown character where it stands, so no escaped copy is needed.
+std::string_view FilterQrspReply(std::string_view raw);
 
 enum class QrspParse {
     More,     // no final reply yet: keep reading

@@ -4,6 +4,7 @@
 
 #include "device/AsioInclude.h"
 #include "device/TickCount.h"
+#include "support/SystemErrorText.h"
 
 namespace quillon {
 
@@ -14,10 +15,17 @@ using boost::system::error_code;
 
 namespace {
 constexpr auto kSlice = std::chrono::milliseconds(50);  // how often a stop request is looked at
+
+// The system's own words for system errors (in the user's language); the library's otherwise.
+std::string Describe(const error_code& ec) {
+    if (ec.category() == boost::system::system_category()) return SystemErrorText(ec.value());
+    return ec.message();
 }
+}  // namespace
 
 struct CTcpSocket::Impl {
-    asio::io_context io{1};
+    // A connection is driven by one thread at a time, so the I/O service needs no locks.
+    asio::io_context io{BOOST_ASIO_CONCURRENCY_HINT_UNSAFE};
     tcp::resolver resolver{io};
     tcp::socket socket{io};
     tcp::acceptor acceptor{io};
@@ -69,6 +77,7 @@ struct CTcpSocket::Impl {
         lastError.clear();
         error_code ignored;
         socket.set_option(tcp::no_delay(true), ignored);  // frames are small and must go at once
+        socket.non_blocking(true, ignored);               // a synchronous call never waits
     }
 
     void ConnectNext() {
@@ -144,7 +153,7 @@ bool CTcpSocket::Connect(const std::string& host, const std::string& service, in
     d.endpoints = d.resolver.resolve(host, service, ec);
     if (ec) {
         d.Record(ec);
-        errorText = ec.message();
+        errorText = Describe(ec);
         return false;
     }
     d.nextEndpoint = d.endpoints.begin();
@@ -168,7 +177,7 @@ bool CTcpSocket::Listen(std::uint16_t port, int timeoutMs, std::string& errorTex
         d.Record(ec);
         error_code ignored;
         d.acceptor.close(ignored);
-        errorText = ec.message();
+        errorText = Describe(ec);
         return false;
     }
     d.closed = false;
@@ -222,7 +231,7 @@ bool CTcpSocket::IsConnected() const { return impl_->connected; }
 
 bool CTcpSocket::HasFailed() const { return !impl_->pending && !impl_->connected && impl_->lastError; }
 
-std::string CTcpSocket::ErrorText() const { return impl_->lastError.message(); }
+std::string CTcpSocket::ErrorText() const { return Describe(impl_->lastError); }
 
 std::int64_t CTcpSocket::ErrorTick() const { return impl_->lastErrorTick; }
 
@@ -249,9 +258,19 @@ bool CTcpSocket::Write(const char* data, std::size_t size, int timeoutMs) {
         if (!d.lastError) d.Record(asio::error::not_connected);
         return false;
     }
-    bool done = false;
+    // A frame nearly always fits the socket's send buffer at once; only what does not is left
+    // to the I/O service and its deadline.
     error_code result;
-    asio::async_write(d.socket, asio::buffer(data, size), [&](const error_code& ec, std::size_t) {
+    const std::size_t sent = d.socket.write_some(asio::buffer(data, size), result);
+    if (result == asio::error::would_block || result == asio::error::try_again)
+        result.clear();
+    else if (result) {
+        d.Fail(result);
+        return false;
+    }
+    if (sent == size) return true;
+    bool done = false;
+    asio::async_write(d.socket, asio::buffer(data + sent, size - sent), [&](const error_code& ec, std::size_t) {
         done = true;
         result = ec;
     });

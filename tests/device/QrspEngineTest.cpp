@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <numeric>
 
@@ -139,11 +140,15 @@ TEST(QrspReplies, ParserTable) {
     std::string badSum = good;
     badSum[badSum.size() - 2] = badSum[badSum.size() - 2] == '0' ? '1' : '0';
     std::string lower = good.substr(0, 15) + "0a0b0c0d" + good.substr(23);
+    std::string lowerSum = good;  // "...#B9\r" -> "...#b9\r"
+    for (std::size_t i = lowerSum.size() - 3; i + 1 < lowerSum.size(); ++i)
+        lowerSum[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(lowerSum[i])));
     const ReplyCase cases[] = {
         {"plain", {good}, 0},
         {"split anywhere", {good.substr(0, 5), good.substr(5, 9), good.substr(14)}, 0},
-        {"lower-case hex digits", {WithChecksum("-2E0030000000440a0b0c0d")}, 0},
-        {"lower case, checksum made over upper case", {lower}, 0},
+        {"lower-case hex digits (checksum of the upper-case text)", {lower}, 0},
+        {"lower-case checksum digits", {lowerSum}, 0},
+        {"lower case summed as sent", {WithChecksum("-2E0030000000440a0b0c0d")}, 8},
         {"station prefix", {WithChecksum("@1F-2E0030000000440A0B0C0D")}, 0},
         {"CR LF", {good + "\n"}, 0},
         {"unindexed reply first", {WithChecksum("*2E12"), good}, 0},

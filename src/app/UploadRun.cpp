@@ -1,0 +1,199 @@
+#include "app/UploadRun.h"
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include <fmt/format.h>
+#include <pugixml.hpp>
+
+#include "config/ArchiveAssembly.h"
+#include "config/ArchiveSettingsFile.h"
+#include "device/KVDev.h"
+#include "device/KVDevConnTimer.h"
+#include "device/OpenConnection.h"
+#include "device/ValueType.h"
+#include "readout/ArchLibLayout.h"
+#include "support/AnsiCodePage.h"
+#include "support/Prompter.h"
+
+namespace fs = std::filesystem;
+
+namespace quillon {
+
+namespace {
+
+constexpr ProgressBarState kErrorBar{0, 1, 1, true};
+constexpr const char* kWrongLibrary = "Program automatu nepoužívá správnou archivační knihovnu ?";
+
+struct TaskScope {
+    CAppState& app;
+    explicit TaskScope(CAppState& a) : app(a) {
+        app.communicating = true;
+        app.prompter.SetProgress({0, 1, 0, false});
+    }
+    ~TaskScope() {
+        app.prompter.SetStatus({});
+        app.communicating = false;
+    }
+};
+
+}  // namespace
+
+bool UploadArchiveSettings(CAppState& app) {
+    CPrompter& p = app.prompter;
+    TaskScope scope(app);
+
+    std::unique_ptr<CKVDev> connection;
+    {
+        std::string error;
+        if (!OpenConnection(error, p, app.connectSettings, connection, app.listenAddress)) {
+            p.Error(error);
+            return false;
+        }
+    }
+    CKVDev& dev = *connection;
+    dev.station = static_cast<std::uint8_t>(app.connectSettings.qrspDevNumber);
+    dev.infoPtr = dev.info.data();
+    _kvdev_conn_timer keepAlive(&dev, app.tickSource);
+    auto deviceFailure = [&] {
+        p.SetProgress(kErrorBar);
+        if (!app.stopRequest) p.Error(dev.lastErrorText);
+        return false;
+    };
+
+    // The library.
+    auto upper = dev.ReadMem(kSysInfoUpper, 64, VtByte, true, &p);
+    if (!upper) return false;
+    std::copy_n(upper.get(), 64, dev.info.begin() + 192);
+    dev.UpdateDeviceNumber();
+    ArchLibAddrs addrs = ArchLibAddrs::ForFamily(IsFamilyA(dev.info[242]), app.appSettings.libRefAddr);
+    auto refBytes = dev.ReadMem(addrs.refAddr, static_cast<std::int32_t>(kLibRefSize), VtByte, false, &p);
+    if (!refBytes) return deviceFailure();
+    std::uint8_t refImage[kLibRefSize];
+    std::copy_n(refBytes.get(), kLibRefSize, refImage);
+    const _archLibRef ref = _archLibRef::Decode(refImage);
+    addrs.Complete(ref);
+    if (!addrs.familyA) {
+        auto limit = dev.ReadMem(kMemLimitAddr, 4, VtLongword, false, &p);
+        if (!limit) return deviceFailure();
+        addrs.memLimit = GetU32(limit.get());
+    }
+    if (ref.SignatureValid() && ref.numArchives > 0) {
+        auto head = dev.ReadMem(addrs.cfgReadAddr, 3, VtByte, false, &p);
+        if (!head) return deviceFailure();
+        if (CheckLibRef(ref, addrs, head.get()) != LibRefCheck::Valid) {
+            p.Error(kWrongLibrary);
+            return false;
+        }
+        std::string cancel = "Zrušit";
+        if (p.Message(MsgKind::Warning,
+                      "Zdá se, že v programu již probíhá obsluha archivů, má se pokračovat ?\n\n    Při volbě "
+                      "'Pokračovat' dojde k zneplatnění existujících archivů.",
+                      "Pokračovat", &cancel)
+                .result != 1)
+            return false;
+    } else if (ref.SignatureValid()) {
+        if (ref.libState == 1 || ref.libState == 2) {
+            p.Error(kWrongLibrary);
+            return false;
+        }
+    } else if (ref.numArchives != 0 || ref.libState != 0) {
+        p.Error(kWrongLibrary);
+        return false;
+    }
+
+    // The file.
+    fs::path file;
+    std::error_code ec;
+    if (!app.rememberedSettingsFile.empty() && fs::exists(app.rememberedSettingsFile, ec)) {
+        std::string other = "Jiny";
+        MessageAnswer a =
+            p.Message(MsgKind::Info, "Použít naposled vytvořený souboru s nastavením archivů ?", "Ano", &other);
+        if (a.result == 1) file = app.rememberedSettingsFile;
+        else if (!a.closedByButton) return false;
+    }
+    if (file.empty()) {
+        auto chosen =
+            p.OpenFile({"Vyber soubor s nastavením archivů", "Soubory (*.arcm)|*.arcm||", "arcm", {}, true, false});
+        if (!chosen) return false;
+        file = *chosen;
+    }
+    pugi::xml_document doc;
+    if (pugi::xml_parse_result r = doc.load_file(file.c_str()); !r) {
+        p.Error(XmlStatusText(r));
+        return false;
+    }
+    pugi::xml_node root = doc.child("VRX_Archives");
+    if (!root || root.next_sibling("VRX_Archives") || !root.attribute("NumItems")) {
+        p.Error("Chybný obsah souboru.");
+        return false;
+    }
+    unsigned count = 0;
+    for (pugi::xml_node item = doc.child("ArchItem"); item; item = item.next_sibling("ArchItem")) ++count;
+    if (count != root.attribute("NumItems").as_uint()) {
+        p.Error("Chybny údaj o počtu archivů.");
+        return false;
+    }
+    if (count == 0) {
+        p.Error("Soubor neobsahuje žádné nastavení archivu.");
+        return false;
+    }
+    _VRX_Arch arch;
+    {
+        std::string error;
+        if (!AssembleArchiveSettings(error, nullptr, arch, doc.child("ArchItem"), p)) {
+            p.Error(error.empty() ? "Blíže neurčená chyba." : error);
+            return false;
+        }
+    }
+    const std::uint64_t L = arch.length;
+    if (!(ref.cfgSize >= L + 3 && ref.archSize >= arch.memoryNeed &&
+          std::uint64_t{addrs.memLimit} >= std::uint64_t{arch.memoryNeed} + ref.dataAddr + L + 3)) {
+        p.Error("Konfigurační data svou délkou přesahují vyhrazenou pamět programem v automatu.");
+        return false;
+    }
+
+    // The writes: stop, settings, signature, file name and time, start.
+    const std::uint8_t stop = 17, none = 0, start = 31;
+    p.SetStatus("zápis CMD...");
+    if (!dev.WriteMem(addrs.refAddr, &stop, 1, VtByte, false, &p)) return deviceFailure();
+    if (!dev.WriteMem(addrs.refAddr + 15, &none, 1, VtByte, false, &p)) return deviceFailure();
+    const std::vector<std::uint8_t> image = arch.SettingsImage();
+    p.SetStatus("zápis nastavení...");
+    p.SetProgress({0, static_cast<unsigned>(image.size()), 0, false});
+    if (!dev.WriteMemProgress("zápis nastavení...", addrs.cfgWriteAddr, image.data(),
+                              static_cast<std::int32_t>(image.size()), VtByte, false, &p))
+        return deviceFailure();
+    std::uint8_t signature[4];
+    PutU32(signature, static_cast<std::uint32_t>(L * 65537));
+    if (!dev.WriteMem(addrs.refAddr + 1, signature, 4, VtByte, false, &p)) return deviceFailure();
+    if (ref.libLevel >= 2) {
+        std::uint8_t name[40];
+        std::copy_n(refImage + 18, 40, name);
+        std::string ansi;
+        Utf8ToCp1250(file.filename().string(), ansi);
+        if (ansi.size() > 39) ansi.resize(39);
+        std::memcpy(name, ansi.data(), ansi.size());
+        name[ansi.size()] = 0;
+        if (!dev.WriteMem(addrs.refAddr + 18, name, 40, VtByte, false, &p)) return deviceFailure();
+        std::uint32_t mtime = 0;
+        auto when = fs::last_write_time(file, ec);
+        if (!ec) {
+            auto since = std::chrono::file_clock::to_sys(when).time_since_epoch();
+            mtime = static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::seconds>(since).count());
+        }
+        std::uint8_t timeBytes[4];
+        PutU32(timeBytes, mtime);
+        if (!dev.WriteMem(addrs.refAddr + 58, timeBytes, 4, VtByte, false, &p)) return deviceFailure();
+    }
+    if (!dev.WriteMem(addrs.refAddr, &start, 1, VtByte, false, &p)) return deviceFailure();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    p.SetStatus({});
+    app.rememberedSettingsFile.clear();
+    p.Notice("Zápis nastavení archivu dokončen.");
+    return true;
+}
+
+}  // namespace quillon

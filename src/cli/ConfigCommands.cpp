@@ -1,0 +1,190 @@
+// quillon-cli add-archive / upload: composing archive settings and loading them into the PLC.
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <set>
+#include <sstream>
+
+#include "app/AddArchive.h"
+#include "app/UploadRun.h"
+#include "cli/CliCommand.h"
+#include "cli/CliPrompter.h"
+#include "cli/ConnectionOptions.h"
+#include "device/ConnectSettings.h"
+#include "config/ArchiveTimes.h"
+#include "config/RecordCount.h"
+#include "config/ValueSelection.h"
+
+namespace quillon::cli {
+
+namespace {
+
+struct AddArchiveArgs {
+    std::string settings, meters, values = "all", start, csv, burst;
+    unsigned records = 0;
+    std::uint32_t period = 0, months = 0, weeks = 0;
+    bool once = false, force = false;
+};
+
+void SplitSeconds(std::uint32_t total, std::string& days, unsigned& h, unsigned& m, unsigned& s) {
+    days = std::to_string(total / 86400);
+    total %= 86400;
+    h = total / 3600;
+    m = total % 3600 / 60;
+    s = total % 60;
+}
+
+// "all" or "0,3,4": the value numbers to record.
+bool ParseValueList(const std::string& text, std::set<int>& out) {
+    std::stringstream in(text);
+    std::string part;
+    while (std::getline(in, part, ',')) {
+        if (part.empty() || part.find_first_not_of("0123456789 ") != std::string::npos) return false;
+        out.insert(std::stoi(part));
+    }
+    return !out.empty();
+}
+
+int RunAddArchive(const AddArchiveArgs& a) {
+    CCliPrompter prompter;
+    CAppState app(prompter);
+    app.LoadSettings();
+    std::set<int> wanted;
+    const bool all = a.values == "all";
+    if (!all && !ParseValueList(a.values, wanted)) {
+        std::cerr << "--values: \"all\" or value numbers separated by commas, e.g. 0,2,5\n";
+        return 2;
+    }
+    unsigned y, mo, d, h, mi, s;
+    if (std::sscanf(a.start.c_str(), "%u-%u-%u %u:%u:%u", &y, &mo, &d, &h, &mi, &s) != 6) {
+        std::cerr << "--start: expected \"YYYY-MM-DD HH:MM:SS\"\n";
+        return 2;
+    }
+    unsigned burstCount = 0, burstSeconds = 0;
+    if (!a.burst.empty() && std::sscanf(a.burst.c_str(), "%ux%u", &burstCount, &burstSeconds) != 2) {
+        std::cerr << "--burst: expected COUNTxSECONDS, e.g. 3x600\n";
+        return 2;
+    }
+    prompter.filePaths = {a.settings, a.meters, a.csv};
+    prompter.answerPolicy = [&](const Question& q) -> std::optional<int> {
+        if (q.text.rfind("Opravdu pokračovat ?", 0) == 0) return 1;  // the meter file was named explicitly
+        if (q.text == "Soubor již existuje, ma být přepsán ?") return a.force ? 1 : 0;
+        return std::nullopt;
+    };
+    prompter.onSelectValues = [&](ValueSelectionRequest& r) {
+        std::set<int> found;
+        for (const SelectableItem& item : SelectableItems(*r.datas)) {
+            bool on = item.enabled && (all || wanted.count(item.valueNumber));
+            if (on) found.insert(item.valueNumber);
+            item.data->inUse = on ? 1 : 0;
+        }
+        for (int v : wanted) {
+            if (!found.count(v)) {
+                prompter.Error("Hodnota " + std::to_string(v) + " není v předpisu vyčítání k dispozici.");
+                return false;
+            }
+        }
+        ValueTable table = MakeValueTable(SelectableItems(*r.datas));
+        std::cerr << "Tabulka vybraných hodnot (počet: " << table.counts << "\n" << table.text << "\n";
+        return true;
+    };
+    prompter.onRecordCount = [&](RecordCountRequest& r) {
+        r.enteredText = std::to_string(a.records);
+        std::cerr << RecordCountEstimate(r.enteredText, r.existingBytes, r.values, r.meters) << "\n";
+        return true;
+    };
+    prompter.onArchiveTimes = [&](ArchiveTimesRequest& r) {
+        using Mode = ArchiveTimesRequest::Mode;
+        r.year = y, r.month = mo, r.day = d, r.hour = h, r.minute = mi, r.second = s;
+        if (a.once) r.mode = Mode::Once;
+        else if (a.months) r.mode = Mode::Months, r.months = std::to_string(a.months);
+        else if (a.weeks) r.mode = Mode::Weeks, r.weeks = std::to_string(a.weeks);
+        else {
+            r.mode = Mode::Interval;
+            SplitSeconds(a.period, r.days, r.intervalHours, r.intervalMinutes, r.intervalSeconds);
+        }
+        if (burstCount) {
+            r.repeat = true;
+            r.repetitionCount = std::to_string(burstCount);
+            SplitSeconds(burstSeconds, r.repetitionDays, r.repetitionHours, r.repetitionMinutes, r.repetitionSeconds);
+        }
+        std::string error;
+        if (!EncodeArchiveTimes(r, error)) {
+            prompter.Error(error);
+            return false;
+        }
+        return true;
+    };
+    if (!AddArchive(app)) return 1;
+    std::cout << "archiv přidán: " << a.settings << " (CSV: " << a.csv << ")\n";
+    return 0;
+}
+
+struct UploadArgs {
+    std::string settings;
+    bool yes = false;
+    CConnectionOptions connection;
+};
+
+int RunUpload(UploadArgs& a) {
+    InterruptScope interrupts;
+    CCliPrompter prompter;
+    CAppState app(prompter);
+    app.LoadSettings();
+    prompter.stopFlag = &app.stopRequest;
+    std::string error;
+    if (int rc = a.connection.Settings(app.connectSettings, error); rc != 0) {
+        std::cerr << error << "\n";
+        return rc;
+    }
+    prompter.filePaths = {a.settings};
+    prompter.answerPolicy = [&](const Question& q) -> std::optional<int> {
+        if (q.text.rfind("Zdá se, že v programu již probíhá obsluha archivů", 0) == 0) return a.yes ? 1 : 0;
+        return std::nullopt;
+    };
+    if (!UploadArchiveSettings(app)) return 1;
+    std::cout << "nastavení nahráno: " << a.settings << "\n";
+    return 0;
+}
+
+}  // namespace
+
+void AddConfigCommands(CLI::App& app, CommandList& commands) {
+    auto u = std::make_shared<UploadArgs>();
+    CLI::App* upload = app.add_subcommand("upload", "Loads an archive settings file (.arcm) into the PLC.");
+    upload->add_option("settings", u->settings, "archive settings file (.arcm)")->required()->check(CLI::ExistingFile);
+    upload->add_flag("--yes", u->yes, "replace archives that already run in the PLC (their records are dropped)");
+    u->connection.AddTo(*upload);
+    commands.push_back({upload, [u] { return RunUpload(*u); }});
+
+    auto a = std::make_shared<AddArchiveArgs>();
+    CLI::App* add = app.add_subcommand(
+        "add-archive", "Adds an archive to an archive settings file (.arcm) and creates its CSV file.");
+    add->add_option("settings", a->settings, "archive settings file (.arcm); created when missing")->required();
+    add->add_option("--meters", a->meters, "meter configuration file (.mmbc)")->required()->check(CLI::ExistingFile);
+    add->add_option("--values", a->values,
+                    "\"all\" (every item in use in the meter configuration) or value numbers, e.g. 0,2,5");
+    add->add_option("--records", a->records, "capacity of the archive in records (1..65535)")->required();
+    auto* period = add->add_option("--period", a->period, "record every SECONDS");
+    auto* months = add->add_option("--months", a->months, "record at the same time every N months");
+    auto* weeks = add->add_option("--weeks", a->weeks, "record at the same time every N weeks");
+    auto* once = add->add_flag("--once", a->once, "record only once");
+    period->excludes(months, weeks, once);
+    months->excludes(weeks, once);
+    weeks->excludes(once);
+    add->add_option("--burst", a->burst, "after each record, COUNTxSECONDS extra records (e.g. 3x600)");
+    add->add_option("--start", a->start, "start of archiving, PLC time \"YYYY-MM-DD HH:MM:SS\"")->required();
+    add->add_option("--csv", a->csv, "the archive's new CSV file")->required();
+    add->add_flag("--force", a->force, "overwrite an existing CSV file");
+    commands.push_back({add, [a, add] {
+                            if (!a->once && !a->months && !a->weeks && !add->count("--period")) {
+                                std::cerr << "one of --period, --months, --weeks, --once is required\n";
+                                return 2;
+                            }
+                            return RunAddArchive(*a);
+                        }});
+}
+
+}  // namespace quillon::cli

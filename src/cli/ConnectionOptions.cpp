@@ -1,0 +1,112 @@
+#include "cli/ConnectionOptions.h"
+
+#include <CLI/CLI.hpp>
+
+#include "cli/FrameTrace.h"
+#include "device/ConnectSettings.h"
+#include "device/KVDevQrsp.h"
+#include "device/OpenConnection.h"
+#include "support/NumberText.h"
+
+namespace quillon::cli {
+
+bool ParseCliNumber(const std::string& text, std::uint64_t max, std::uint64_t& value) {
+    NumberText number = ReadNumber(text);
+    if (number.plus || !number.IsUnsignedUpTo(max)) return false;
+    value = number.magnitude;
+    return true;
+}
+
+CConnectionOptions::CConnectionOptions() = default;
+CConnectionOptions::~CConnectionOptions() = default;
+
+void CConnectionOptions::AddTo(CLI::App& command) {
+    auto* tcp = command.add_option("--tcp", tcp_, "connect to the PLC at HOST:PORT")->type_name("HOST:PORT");
+    auto* listen = command.add_option("--listen", listen_, "wait for the PLC to connect to PORT")->type_name("PORT");
+    auto* usb = command.add_flag("--usb", usb_, "the PLC on USB");
+    auto* dde = command.add_option("--dde", dde_, "through the DDE server SERVICE")->type_name("SERVICE");
+    tcp->excludes(listen, usb, dde);
+    listen->excludes(usb, dde);
+    usb->excludes(dde);
+    command.add_option("--password", password_, "connection password (0 = none)")->type_name("N");
+    command.add_option("--station", station_, "ZERoze station address of the PLC (0-31)")->type_name("N");
+    command.add_option("--trace", trace_, "write every frame sent and received to FILE")->type_name("FILE");
+}
+
+int CConnectionOptions::Settings(ConnectSettings& settings, std::string& errorText) const {
+    const bool named = !tcp_.empty() || !listen_.empty() || usb_ || !dde_.empty();
+    if (!named && !LoadConnectSettings(settings)) settings = ConnectSettings::StartupDefaults();
+    if (named) {
+        settings = ConnectSettings::StartupDefaults();
+        std::uint64_t port = 0;
+        if (!tcp_.empty()) {
+            const auto colon = tcp_.rfind(':');
+            if (colon == std::string::npos || colon == 0 || !ParseCliNumber(tcp_.substr(colon + 1), 0xFFFF, port)) {
+                errorText = "--tcp: expected HOST:PORT, got \"" + tcp_ + "\"";
+                return 2;
+            }
+            settings.Type = ConnectSettings::TypeTcp;
+            settings.tcpIP = tcp_.substr(0, colon);
+            if (settings.tcpIP.size() > 2 && settings.tcpIP.front() == '[' && settings.tcpIP.back() == ']')
+                settings.tcpIP = settings.tcpIP.substr(1, settings.tcpIP.size() - 2);  // [IPv6]:port
+        } else if (!listen_.empty()) {
+            if (!ParseCliNumber(listen_, 0xFFFF, port)) {
+                errorText = "--listen: expected a port number, got \"" + listen_ + "\"";
+                return 2;
+            }
+            settings.Type = ConnectSettings::TypeTcp;
+            settings.tcpListenMode = 1;
+        } else if (usb_) {
+            settings.Type = ConnectSettings::TypeUsb;
+        } else {
+            settings.Type = ConnectSettings::TypeDde;
+            settings.ddeService = dde_;
+        }
+        settings.tcpPortNumber = static_cast<int>(port);
+        settings.tcpPort = settings.tcpService = std::to_string(port);
+    }
+    std::uint64_t value = 0;
+    if (!password_.empty()) {
+        if (!ParseCliNumber(password_, 0xFFFFF, value)) {
+            errorText = "--password: expected a number from 0 to 1048575, got \"" + password_ + "\"";
+            return 2;
+        }
+        settings.tcpPasswdNumber = static_cast<std::uint32_t>(value);
+        settings.tcpPasswd = std::to_string(value);
+    }
+    if (!station_.empty()) {
+        if (!ParseCliNumber(station_, 31, value)) {
+            errorText = "--station: expected a number from 0 to 31, got \"" + station_ + "\"";
+            return 2;
+        }
+        settings.qrspDevNumber = static_cast<int>(value);
+        settings.qrspDev = std::to_string(value);
+    }
+    return 0;
+}
+
+int CConnectionOptions::Open(CPrompter& prompter, std::unique_ptr<CKVDev>& connection, std::string& errorText) {
+    ConnectSettings settings;
+    if (int rc = Settings(settings, errorText)) return rc;
+    if (!trace_.empty()) {
+        traceFile_ = std::make_unique<CFrameTrace>(trace_);
+        if (!traceFile_->IsOpen()) {
+            errorText = "--trace: cannot write \"" + trace_ + "\"";
+            return 2;
+        }
+    }
+    if (!OpenConnection(errorText, prompter, settings, connection)) return 1;
+    connection->station = static_cast<std::uint8_t>(settings.qrspDevNumber);
+    connection->infoPtr = connection->info.data();
+    if (auto* qrsp = dynamic_cast<CKVDevQrsp*>(connection.get()); qrsp && traceFile_) {
+        CFrameTrace* trace = traceFile_.get();
+        qrsp->SetTrace([trace](bool sent, std::string_view text) { trace->Add(sent, text); });
+    }
+    if (!connection->RefreshInfo(false, nullptr)) {
+        errorText = connection->lastErrorText;
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace quillon::cli

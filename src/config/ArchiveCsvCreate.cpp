@@ -1,0 +1,105 @@
+#include "config/ArchiveCsvCreate.h"
+
+#include <fmt/format.h>
+#include <fmt/printf.h>
+
+#include "readout/ArchiveCsv.h"
+#include "support/Prompter.h"
+#include "support/SystemErrorText.h"
+#include "support/XmlFile.h"
+
+namespace fs = std::filesystem;
+
+namespace quillon {
+
+namespace {
+
+// A cell that holds the delimiter is quoted so that it reads back as one cell.
+std::string Cell(const std::string& text, const std::string& delimiter) {
+    if (delimiter.empty() || text.find(delimiter) == std::string::npos) return text;
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+}  // namespace
+
+std::string ArchiveCsvHeader(const CMyPList<_mbus_dataDsc>& datas, const std::string& d) {
+    struct Column {
+        const _mbus_dataDsc* data;
+        int length;
+        unsigned slot;
+    };
+    std::vector<Column> columns;
+    unsigned slot = 0;
+    for (std::size_t i = 0; i < datas.size(); ++i) {
+        const _mbus_dataDsc& item = *datas[i];
+        if (!item.inUse) continue;
+        const unsigned code = item.DataFieldCode();
+        const int tableLength = DataFieldLength(code);
+        const bool pairable = code == 6 || code == 7 || code == 14;
+        if (pairable && i + 1 < datas.size()) {
+            const _mbus_dataDsc& next = *datas[i + 1];
+            if (next.inUse && next.channel == item.channel && next.meter == item.meter &&
+                next.descriptor == item.descriptor) {
+                // One value in two slots: the next column sits on the slot after both.
+                columns.push_back({&item, tableLength, slot});
+                slot += 2;
+                ++i;
+                continue;
+            }
+        }
+        columns.push_back({&item, std::min(tableLength, 4), slot});
+        slot += 1;
+    }
+    auto row = [&](const char* label, auto cell) {
+        std::string text = std::string() + d + label + d;
+        for (const Column& c : columns) text += d + Cell(cell(c), d);
+        return text + "\n";
+    };
+    std::string header;
+    header += row("Popis:", [](const Column& c) { return c.data->meter->label; });
+    header += row("Jednotky:", [](const Column& c) { return c.data->unitText; });
+    header += row("Adresa:", [](const Column& c) { return std::to_string(c.data->meter->Address()); });
+    header += row("Seriove c.:", [](const Column&) { return std::string(); });
+    header += row("C. kanalu:", [](const Column& c) { return std::to_string(static_cast<unsigned>(c.data->channel)); });
+    header += row("Format:", [](const Column& c) {
+        return fmt::sprintf("0x%1X|%d|%g", c.data->DataFieldCode(), c.length, c.data->unitMultiplier);
+    });
+    header += row("ArchOrd:", [](const Column& c) { return std::to_string(c.slot + 1); });
+    std::string last = "id" + d + "datum" + d + "cas";
+    for (std::size_t i = 0; i < columns.size(); ++i) last += d;
+    return header + last + "\n";
+}
+
+bool CreateArchiveCsv(const CMyPList<_mbus_dataDsc>& datas, const fs::path& settingsFile, const std::string& delimiter,
+                      unsigned archiveNumber, CPrompter& prompter, fs::path* created) {
+    std::string base = settingsFile.string();
+    const auto dot = base.rfind('.');
+    const auto slash = base.find_last_of("/\\");
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) base.resize(dot);
+    FileDialogSpec spec{"Zadej jméno nového CSV souboru archivu", "CSV soubory (*.csv)|*.csv||", "csv",
+                        fmt::format("{}_arch_{}.csv", base, archiveNumber), false, false};
+    fs::path path;
+    for (;;) {
+        auto chosen = prompter.SaveFile(spec);
+        if (!chosen) return false;
+        path = *chosen;
+        std::error_code ec;
+        if (!fs::exists(path, ec)) break;
+        std::string no = "Ne";
+        if (prompter.Message(MsgKind::Info, "Soubor již existuje, ma být přepsán ?", "Přepsat", &no).result == 1) break;
+    }
+    std::string error;
+    if (!WriteFileAtomically(path, ArchiveCsvHeader(datas, delimiter), error)) {
+        prompter.Error(error);
+        return false;
+    }
+    if (created) *created = path;
+    return true;
+}
+
+}  // namespace quillon

@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include "config/ArchiveAssembly.h"
+#include "config/ArchiveCsvCreate.h"
+#include "config/ArchiveSettingsFile.h"
+#include "config/ArchiveTimes.h"
+#include "config/RecordCount.h"
+#include "config/ValueSelection.h"
+#include "readout/PlcTime.h"
+#include "testsupport/ScriptedPrompter.h"
+
+using namespace quillon;
+
+TEST(ArchiveAssembly, BlockListImageAndMemoryNeed) {
+    _VRX_Arch arch;
+    AddArchiveBlock(arch, 1, 2, 3, 100, {0, 1, 2}, {2, 1}, 2);
+    AddArchiveBlock(arch, 1, 2, 3, 50, {0, 1}, {2}, 1);
+    EXPECT_EQ(arch.blockCount, 2u);
+    EXPECT_EQ(arch.length, 56u);
+    EXPECT_EQ(arch.memoryNeed, 3500u);
+    auto image = arch.SettingsImage();
+    ASSERT_EQ(image.size(), 256u);
+    EXPECT_EQ(image[0], 56);
+    EXPECT_EQ(image[2], 2);
+    EXPECT_EQ(image[3], 4);     // the meter-count block first
+    EXPECT_EQ(image[5], 0x81);
+    EXPECT_EQ(image[6], 2);
+    EXPECT_EQ(image[7], 27);    // 22 + 2 + 3
+    EXPECT_EQ(image[9], 1);
+}
+
+TEST(ArchiveSettingsFile, InfoTextAndUnitMarkers) {
+    EXPECT_EQ(ArchiveInfoText(12, 3, MakePlcTime(2024, 3, 5, 6, 0, 0), (1u << 30) + 3600, 0),
+              "NumValues=12;NumMeters=3;PeriodSeconds=3600;BeginTime=2024/03/05-06:00:00");
+    EXPECT_EQ(ArchiveInfoText(1, 1, 0, (2u << 30) + 1, (3u << 27) + 600),
+              "NumValues=1;NumMeters=1;PeriodMonths=1;Backup=3*600sec;BeginTime=1970/01/01-00:00:00");
+    struct Case {
+        const char* text;
+        const char* unit;
+        double mul;
+    } cases[] = {
+        {"Energie @Unit(0.001)=kWh;rest", "kWh", 0.001},
+        {"no marker", "", 1.0},
+        {"@Unit(10)=m3", "m3", 10},
+        {"@Unit(2)=;x", "", 2},          // the number counts even when the unit does not
+        {"@Unit(2)=a;@Unit(5)=b", "b", 5},  // the last marker wins
+        {"@Unit(x)=a", "", 1.0},
+    };
+    for (const auto& c : cases) {
+        std::string unit;
+        double mul;
+        ReadUnitMarker(c.text, unit, mul);
+        EXPECT_EQ(unit, c.unit) << c.text;
+        EXPECT_DOUBLE_EQ(mul, c.mul) << c.text;
+    }
+}
+
+TEST(ArchiveTimes, EncodingAndLimits) {
+    struct Case {
+        const char* name;
+        ArchiveTimesRequest r;
+        std::string error;
+        std::uint32_t rptPar, rptSampPar;
+    };
+    auto interval = [](const char* days, unsigned h, unsigned m, unsigned s) {
+        ArchiveTimesRequest r;
+        r.days = days;
+        r.intervalHours = h, r.intervalMinutes = m, r.intervalSeconds = s;
+        return r;
+    };
+    ArchiveTimesRequest month;
+    month.mode = ArchiveTimesRequest::Mode::Months;
+    month.months = "1";
+    ArchiveTimesRequest once;
+    once.mode = ArchiveTimesRequest::Mode::Once;
+    ArchiveTimesRequest weeks;
+    weeks.mode = ArchiveTimesRequest::Mode::Weeks;
+    weeks.weeks = "2";
+    weeks.repeat = true;
+    weeks.repetitionCount = "31";
+    weeks.repetitionHours = 10;
+    ArchiveTimesRequest weeks11 = weeks;
+    weeks11.repetitionHours = 11;
+    ArchiveTimesRequest weeks32 = weeks;
+    weeks32.repetitionCount = "32";
+    ArchiveTimesRequest monthBurst = month;
+    monthBurst.repeat = true;
+    monthBurst.repetitionCount = "1";
+    monthBurst.repetitionDays = "27";
+    monthBurst.repetitionHours = 23;
+    monthBurst.repetitionMinutes = 59;
+    monthBurst.repetitionSeconds = 1;  // 2419141 s
+    Case cases[] = {
+        {"one minute", interval("0", 0, 1, 0), "", 1073741884, 0},
+        {"59 s", interval("0", 0, 0, 59), "Interval archivace nemůže být menší nebo roven 59 sekund.", 0, 0},
+        {"0 s", interval("0", 0, 0, 0), "Interval archivace je nastaven na 0 sekund.", 0, 0},
+        {"3x days", interval("3x", 0, 0, 0), "Zadaný počet 'dnů' u intervalu archivace není hodnota z rozsahu 0 až 2190.", 0, 0},
+        {"2191 days", interval("2191", 0, 0, 0), "Zadaný počet 'dnů' u intervalu archivace není hodnota z rozsahu 0 až 2190.", 0, 0},
+        {"one month", month, "", 2147483649u, 0},
+        {"once", once, "", 0, 0},
+        {"two weeks, 31 x 10 h", weeks, "", (1u << 30) + 1209600, (31u << 27) + 36000},
+        {"two weeks, 31 x 11 h", weeks11,
+         "Interval všech zopakování archivace a zvětšený o 59 sekund je delší než hlavní interval archivace.", 0, 0},
+        {"32 repetitions", weeks32, "Pocet zopakování archivace není hodnota z rozsahu 1 až 31.", 0, 0},
+        {"month with a long burst", monthBurst,
+         "Interval všech zopakování archivace a zvětšený o 59 sekund je delší než hlavní interval archivace.", 0, 0},
+    };
+    for (auto& c : cases) {
+        std::string error;
+        bool ok = EncodeArchiveTimes(c.r, error);
+        EXPECT_EQ(ok, c.error.empty()) << c.name;
+        EXPECT_EQ(error, c.error) << c.name;
+        if (ok) {
+            EXPECT_EQ(c.r.RptPar, c.rptPar) << c.name;
+            EXPECT_EQ(c.r.RptSampPar, c.rptSampPar) << c.name;
+        }
+    }
+    ArchiveTimesRequest start = interval("0", 1, 0, 0);
+    start.year = 2024, start.month = 3, start.day = 5, start.hour = 6;
+    std::string error;
+    ASSERT_TRUE(EncodeArchiveTimes(start, error));
+    EXPECT_EQ(start.Time0, 1709618400u);
+}
+
+TEST(RecordCount, Estimate) {
+    EXPECT_EQ(RecordCountEstimate("1000", 0, 10, 3), "Archivy celkem zaplní:\r\n26% DATAMEM, 66300 bajtů");
+    EXPECT_EQ(RecordCountEstimate("10000", 200000, 1, 3), "Archivy celkem zaplní:\r\n125% DATAMEM, 320000 bajtů !!!");
+    for (const char* bad : {"65536", "", "12a"})
+        EXPECT_EQ(RecordCountEstimate(bad, 0, 1, 1), "-- zadej číslo od 1 d 65535 --") << bad;
+    EXPECT_EQ(RecordCountEstimate("0x10", 0, 0, 0), "Archivy celkem zaplní:\r\n1% DATAMEM, 96 bajtů");
+    EXPECT_EQ(MemoryPercent(65535ull * (255 + 1) * 6, kDataMem), 39048u) << "no 32-bit overflow";
+}
+
+namespace {
+
+struct Fixture {
+    CMyPList<_mbus_meterDsc> meters;
+    CMyPList<_mbus_dataDsc> datas;
+    _mbus_dataDsc& Add(unsigned meter, std::int32_t channel, std::uint32_t descriptor, int inUse) {
+        while (meters.size() <= meter) {
+            meters.push_back(std::make_unique<_mbus_meterDsc>());
+            meters.back()->descriptor[0] = static_cast<std::uint32_t>(5 + meters.size() - 1) << 8;
+            meters.back()->label = "M;" + std::to_string(meters.size());
+        }
+        datas.push_back(std::make_unique<_mbus_dataDsc>());
+        _mbus_dataDsc& d = *datas.back();
+        d.meter = meters[meter].get();
+        d.channel = channel;
+        d.descriptor = descriptor;
+        d.inUse = inUse;
+        d.unitText = "kWh";
+        d.unitMultiplier = 0.001;
+        return d;
+    }
+};
+
+}  // namespace
+
+TEST(ValueSelection, TableText) {
+    Fixture f;
+    for (int i = 0; i < 7; ++i) f.Add(0, i, 0x0C, 1);
+    f.Add(0, 1, 0x05, 1);  // value 7: a continuation of channel 1? no: another channel run
+    f.Add(0, 9, 0x04, 0);  // not in use: no number
+    auto items = SelectableItems(f.datas);
+    EXPECT_EQ(items[7].valueNumber, 7);
+    EXPECT_FALSE(items[8].enabled);
+    for (auto& it : items)
+        if (it.valueNumber >= 0 && it.valueNumber < 7) it.data->inUse = 0;
+    ValueTable t = MakeValueTable(items);
+    EXPECT_EQ(t.counts, "1, u 1 z 1 meričů) :");
+    EXPECT_EQ(t.text, "(   7    )\r\n(  df_F  )\r\n{  5(1)  }");
+    for (auto& it : items) it.data->inUse = 0;
+    t = MakeValueTable(items);
+    EXPECT_EQ(t.counts, "0, u 0 z 1 meričů) :");
+    EXPECT_EQ(t.text, "()\r\n()\r\n{}");
+}
+
+TEST(ArchiveCsvCreate, HeaderRowsWithTwoSlotValues) {
+    Fixture f;
+    f.Add(0, 0, 0x0E, 1);  // 48-bit energy: two slots
+    f.Add(0, 0, 0x0E, 1);
+    f.Add(0, 1, 0x04, 1);
+    f.Add(1, 0, 0x05, 0);  // not in use: no column
+    f.Add(1, 0, 0x02, 1);
+    std::string header = ArchiveCsvHeader(f.datas, ";");
+    EXPECT_EQ(header,
+              ";Popis:;;\"M;1\";\"M;1\";\"M;2\"\n"
+              ";Jednotky:;;kWh;kWh;kWh\n"
+              ";Adresa:;;5;5;6\n"
+              ";Seriove c.:;;;;\n"
+              ";C. kanalu:;;0;1;0\n"
+              ";Format:;;0xE|6|0.001;0x4|4|0.001;0x2|2|0.001\n"
+              ";ArchOrd:;;1;3;4\n"
+              "id;datum;cas;;;\n");
+}

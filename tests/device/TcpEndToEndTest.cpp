@@ -1,0 +1,231 @@
+// The TCP connection against the simulated PLC on 127.0.0.1: reads, writes, bits, scrambling,
+// and every scripted fault ending with its code and the connection in the right state.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <numeric>
+#include <thread>
+
+#include "SimFixture.h"
+#include "device/QrspErrorText.h"
+#include "device/ValueType.h"
+
+using namespace quillon;
+using namespace quillon::test;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+std::vector<std::uint8_t> Pattern(std::size_t n, unsigned seed = 7) {
+    std::vector<std::uint8_t> v(n);
+    for (std::size_t i = 0; i < n; ++i) v[i] = static_cast<std::uint8_t>(i * 31 + seed + (i >> 8));
+    return v;
+}
+
+std::vector<std::uint8_t> Bytes(const std::unique_ptr<std::uint8_t[]>& p, std::size_t n) {
+    return p ? std::vector<std::uint8_t>(p.get(), p.get() + n) : std::vector<std::uint8_t>{};
+}
+
+using TcpSim = SimConnection;
+
+TEST_F(TcpSim, ReadsAndWritesInEveryTypeKeepMemoryOrder) {
+    CKVDevTcp& dev = Open();
+    EXPECT_EQ(prompter.statusTexts, (std::vector<std::string>{"spojování...", ""}));
+    EXPECT_EQ(prompter.progressStates.front().high, 4000u);
+    EXPECT_FALSE(prompter.progressStates.back().error);
+
+    const auto image = Pattern(1000);
+    sim->Write(0x30000100, image);
+    for (int type : {VtByte, VtWord, VtInt, VtLongword, VtLongint, VtFloat}) {
+        auto data = dev.ReadMem(0x30000100, 1000, type, false, nullptr);
+        EXPECT_EQ(Bytes(data, 1000), image) << type << ": " << dev.lastErrorText;
+    }
+    std::uint32_t longwords[2] = {0x11223344, 0xA0B0C0D0};
+    ASSERT_TRUE(dev.WriteMem(0x23000010, reinterpret_cast<std::uint8_t*>(longwords), 8, VtLongword, false, nullptr))
+        << dev.lastErrorText;
+    EXPECT_EQ(sim->Read(0x23000010, 8),
+              (std::vector<std::uint8_t>{0x44, 0x33, 0x22, 0x11, 0xD0, 0xC0, 0xB0, 0xA0}));
+    const auto block = Pattern(300, 3);
+    ASSERT_TRUE(dev.WriteMem(0x30001000, block.data(), 300, VtByte, false, nullptr)) << dev.lastErrorText;
+    EXPECT_EQ(sim->Read(0x30001000, 300), block);
+}
+
+TEST_F(TcpSim, BitsReadAndWrite) {
+    CKVDevTcp& dev = Open();
+    sim->Write(0x30000040, {0x81});
+    int value = -1;
+    ASSERT_TRUE(dev.ReadBit(0x30000040, 7, value, false, nullptr)) << dev.lastErrorText;
+    EXPECT_EQ(value, 1);
+    ASSERT_TRUE(dev.WriteBit(0x30000040, 3, 1, false, nullptr)) << dev.lastErrorText;
+    ASSERT_TRUE(dev.WriteBit(0x30000040, 0, 0, false, nullptr)) << dev.lastErrorText;
+    EXPECT_EQ(sim->Read(0x30000040, 1), std::vector<std::uint8_t>{0x88});
+}
+
+TEST_F(TcpSim, MemoryMapErrorsComeFromThePlcOrFromUs) {
+    CKVDevTcp& dev = Open();
+    EXPECT_FALSE(dev.ReadMem(0x30015250 - 4, 8, VtByte, false, nullptr));  // our map: beyond the space
+    EXPECT_EQ(dev.lastError, 6);
+    EXPECT_TRUE(dev.IsOpen());
+    EXPECT_TRUE(dev.ReadMem(0x30015250 - 4, 4, VtByte, false, nullptr)) << dev.lastErrorText;
+}
+
+TEST(TcpSimFamilyA, ArchiveFlashPagesReadBackAsWritten) {
+    auto config = plcsim::FamilyConfig("A");
+    plcsim::PlcSim sim(config);
+    sim.Start();
+    CScriptedPrompter prompter;
+    std::unique_ptr<CKVDev> connection;
+    std::string error;
+    ASSERT_TRUE(OpenConnection(error, prompter, TcpClientSettings(sim.Port()), connection)) << error;
+    ASSERT_TRUE(connection->RefreshInfo(false, nullptr)) << connection->lastErrorText;
+    EXPECT_EQ(connection->info[242], 65);
+    EXPECT_EQ(connection->info[241], 2);
+    const auto image = Pattern(0x800, 11);
+    sim.Write(0x95001000, image);
+    auto data = connection->ReadMem(0x95001000, 0x800, VtByte, false, nullptr);
+    EXPECT_EQ(Bytes(data, 0x800), image) << connection->lastErrorText;
+
+    const auto page = Pattern(0x100, 5);
+    ASSERT_TRUE(connection->WriteMem(0x01000200, page.data(), 0x100, VtByte, false, nullptr))
+        << connection->lastErrorText;
+    EXPECT_EQ(sim.Read(0x01000200, 0x100), page);
+}
+
+TEST(TcpSimPassword, ScrambledBothWaysWithTheSamePassword) {
+    plcsim::SimConfig config;
+    config.password = 0x5A5A5;
+    plcsim::PlcSim sim(config);
+    sim.Start();
+    sim.Write(0x30000000, Pattern(600));
+    for (auto [password, works] : {std::pair{0x5A5A5u, true}, {0x5A5A6u, false}, {0u, false}}) {
+        CScriptedPrompter prompter;
+        std::unique_ptr<CKVDev> connection;
+        std::string error;
+        ASSERT_TRUE(OpenConnection(error, prompter, TcpClientSettings(sim.Port(), password), connection)) << error;
+        static_cast<CKVDevTcp&>(*connection).replyTimeoutMs = 300;
+        connection->info[242] = 49;
+        auto data = connection->ReadMem(0x30000000, 600, VtByte, false, nullptr);
+        EXPECT_EQ(data != nullptr, works) << password << ": " << connection->lastErrorText;
+        if (works) {
+            EXPECT_EQ(Bytes(data, 600), Pattern(600));
+        }
+    }
+}
+
+struct FaultCase {
+    const char* fault;
+    int error;          // 0: the read succeeds
+    bool staysOpen;
+};
+
+TEST_F(TcpSim, EveryFaultEndsWithItsCodeAndTheRightState) {
+    const FaultCase cases[] = {
+        {"checksum@2", 8, true},
+        {"index@2", 12, true},
+        {"error:0x59@2", 0x590A, true},
+        {"error:0x11@1", 0x110A, true},
+        {"garbage@2", 7, true},
+        {"silence@2", 18, false},
+        {"close@2", 18, false},
+        {"delay:100@2", 0, true},
+        {"star@2", 0, true},
+        {"prefix@2", 0, true},
+        {"lower@2", 0, true},
+        {"split%1", 0, true},
+        {"banner@2", 0, true},
+    };
+    const auto image = Pattern(300);
+    sim->Write(0x30000000, image);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        CKVDevTcp& dev = Open();
+        sim->ClearFaults();
+        sim->AddFault(c.fault);
+        auto start = Clock::now();
+        auto data = dev.ReadMem(0x30000000, 300, VtByte, false, nullptr);
+        EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500));
+        if (c.error == 0) {
+            EXPECT_EQ(Bytes(data, 300), image) << dev.lastErrorText;
+        } else {
+            EXPECT_FALSE(data);
+            EXPECT_EQ(dev.lastError, c.error);
+            EXPECT_EQ(dev.lastErrorText, QrspErrorText(c.error));
+        }
+        EXPECT_EQ(dev.IsOpen(), c.staysOpen);
+        sim->ClearFaults();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // let a late reply arrive; it gets drained
+        auto again = dev.ReadMem(0x30000000, 4, VtByte, false, nullptr);
+        if (c.staysOpen) {
+            EXPECT_TRUE(again) << dev.lastErrorText;
+        } else {
+            EXPECT_FALSE(again);
+            EXPECT_EQ(dev.lastError, 18);  // no reconnection: it stays closed
+        }
+    }
+}
+
+TEST_F(TcpSim, ErrorReplyTextIsShownOnceWithTheSubCode) {
+    CKVDevTcp& dev = Open();
+    sim->AddFault("error:0x59@1");
+    EXPECT_FALSE(dev.ReadMem(0x30000000, 4, VtByte, true, &prompter));
+    EXPECT_EQ(prompter.MessageTexts(),
+              std::vector<std::string>{
+                  "Chyba při QRSP komunikaci :\n-> Chybová odpověď '!' nebo '?': neplatná adresa (kod 0x590A)."});
+}
+
+TEST_F(TcpSim, AStopRequestEndsALongTransferQuickly) {
+    CKVDevTcp& dev = Open();
+    dev.replyTimeoutMs = 3000;
+    sim->AddFault("delay:40");  // every frame: 256 frames would take over 10 s
+    const std::uint64_t before = sim->FramesServed();
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        dev.abortRequest = 1;
+    });
+    auto start = Clock::now();
+    auto data = dev.ReadMem(0x30000000, 0x4000, VtByte, false, nullptr);
+    auto took = Clock::now() - start;
+    stopper.join();
+    EXPECT_FALSE(data);
+    EXPECT_EQ(dev.lastError, 19);
+    EXPECT_EQ(dev.abortRequest.load(), 0);
+    EXPECT_LT(took, std::chrono::milliseconds(300 + 200));
+    EXPECT_LT(sim->FramesServed() - before, 20u);
+    EXPECT_TRUE(dev.IsOpen());  // a stop is no link failure
+
+    sim->ClearFaults();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(dev.ReadMem(0x30000000, 16, VtByte, false, nullptr)) << dev.lastErrorText;
+}
+
+TEST_F(TcpSim, AStopFromTheProgressWindowEndsTheCallToo) {
+    CKVDevTcp& dev = Open();
+    sim->AddFault("delay:40");
+    std::thread stopper;
+    prompter.onProgressStart = [&](CDlgProgressParam& p) {
+        stopper = std::thread([&p] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            p.cancel = 1;
+        });
+    };
+    auto start = Clock::now();
+    EXPECT_FALSE(dev.ReadMemProgress("čtení...", 0x30000000, 0x4000, VtByte, false, &prompter));
+    auto took = Clock::now() - start;
+    stopper.join();
+    EXPECT_EQ(dev.lastError, 19);
+    EXPECT_LT(took, std::chrono::milliseconds(200 + 200));
+}
+
+TEST_F(TcpSim, ActivityIsRecordedAfterEveryExchange) {
+    CKVDevTcp& dev = Open();
+    const auto opened = dev.lastActivity;
+    EXPECT_GT(opened, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(dev.ReadMem(0x30000000, 4, VtByte, false, nullptr));
+    EXPECT_GT(dev.lastActivity, opened);
+    EXPECT_EQ(dev.host, "127.0.0.1");
+    EXPECT_EQ(dev.service, std::to_string(sim->Port()));
+}
+
+}  // namespace
