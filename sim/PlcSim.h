@@ -84,7 +84,8 @@ public:
     // All of these throw std::logic_error when the device has no memory for the library.
     LibraryLayout ArchiveLayout() const;
     std::uint32_t Clock() const;
-    // Sets the clock; records that would have fallen due in between are not written.
+    // Sets the clock; records that would have fallen due in between are not written (one due at
+    // plcTime itself is).
     void SetClock(std::uint32_t plcTime);
     // Moves the clock on, writing every record that falls due on the way before it returns.
     void AdvanceClock(std::uint32_t seconds);

@@ -116,6 +116,18 @@ TEST_P(ArchiveRecordingTest, RecordIdsCountModulo65536) {
     ExpectRecords(0, {kStart + 65540 * 60, kStart + 65539 * 60, kStart + 65538 * 60}, {8});
 }
 
+TEST_P(ArchiveRecordingTest, SettingTheClockSkipsWhatFellDueInBetween) {
+    plcsim::ArchiveSettings s;
+    s.archives = {Spec(kStart, kSeconds | 600, 0, 100, {9})};
+    ASSERT_EQ(sim->ConfigureArchives(s), 2);
+    sim->SetClock(kStart + 3000);
+    EXPECT_EQ(sim->Clock(), kStart + 3000);
+    ExpectRecords(0, {kStart + 3000, kStart}, {9});
+    sim->SetClock(kStart + 3100);
+    sim->AdvanceClock(500);
+    ExpectRecords(0, {kStart + 3600, kStart + 3000, kStart}, {9});
+}
+
 TEST_P(ArchiveRecordingTest, PausedRecordsAppearWithTheirTimesWhenThePauseEnds) {
     plcsim::ArchiveSettings s;
     s.archives = {Spec(kStart, kSeconds | 600, 0, 100, {2, 5})};

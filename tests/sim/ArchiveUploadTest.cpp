@@ -150,6 +150,18 @@ TEST_P(ArchiveUploadTest, SettingsThatCannotRunLeaveNoArchives) {
     }
 }
 
+TEST_P(ArchiveUploadTest, Command17StopsTheArchivesUntil31) {
+    Upload(Image(1, {{kStart, 1u << 30 | 600, 0, 10, {1}, {3}}}));
+    PlcWire wire(sim->Port());
+    wire.Write(Addr().refAddr, {17});
+    sim->AdvanceClock(3600);
+    EXPECT_EQ(H(0).recCounter, 1u);
+    wire.Write(Addr().refAddr, {31});
+    EXPECT_EQ(Ref()[16], 2);
+    EXPECT_EQ(H(0).recCounter, 1u) << "restarted from scratch at 09:00, which is due";
+    EXPECT_EQ(Rec(0, 0).time, kStart + 3600);
+}
+
 INSTANTIATE_TEST_SUITE_P(Families, ArchiveUploadTest, ::testing::Values(Family{"ordinary", false}, Family{"A", true}),
                          FamilyName);
 
