@@ -20,42 +20,18 @@
 #include "readout/ArchiveReadout.h"
 #include "readout/PlcTime.h"
 #include "support/Prompter.h"
+#include "BenchSupport.h"
 
 namespace fs = std::filesystem;
 using namespace quillon;
-using Clock = std::chrono::steady_clock;
+using quillon::bench::Clock;
+using quillon::bench::QuietPrompter;
 
 namespace {
 
 constexpr unsigned kValues = 20;
 constexpr unsigned kNewRecords = 100;
 constexpr std::uint32_t kStart = 1700000000;
-
-class QuietPrompter : public CPrompter {
-public:
-    MessageAnswer Message(MsgKind, const std::string& text, const std::string&, const std::string* second,
-                          const std::string*, const std::string&, bool) override {
-        if (second) std::cerr << "unexpected question: " << text << "\n";
-        return {1, true};
-    }
-    std::optional<fs::path> OpenFile(const FileDialogSpec&) override { return {}; }
-    std::optional<fs::path> SaveFile(const FileDialogSpec&) override { return {}; }
-    std::optional<std::string> ChooseNumber(const std::string&, const std::string&) override { return {}; }
-    std::optional<int> ComboSelect(const std::string&, const std::vector<std::string>&, int) override { return {}; }
-    std::optional<std::uint32_t> AskPassword() override { return {}; }
-    void DispText(const std::string&, const std::string&, bool) override {}
-    bool MeterInfo(MeterInfoRequest&) override { return true; }
-    bool EditConnectSettings(ConnectSettings&, const ConnectDialogRequest&) override { return false; }
-    bool SelectValues(ValueSelectionRequest&) override { return false; }
-    bool ArchiveTimes(ArchiveTimesRequest&) override { return false; }
-    bool RecordCount(RecordCountRequest&) override { return false; }
-    void SetStatus(const std::string&) override {}
-    void SetArchiveCounter(const std::string&) override {}
-    void SetProgress(const ProgressBarState&) override {}
-    void RunWithProgress(const std::string&, CDlgProgressParam& p, ProgressOperation op) override { op(&p); }
-    void ProgramError(const char* f, unsigned l) override { std::cerr << ProgramErrorText(f, l) << "\n"; }
-    void SystemError(const std::string& t) override { std::cerr << t << "\n"; }
-};
 
 void WriteArchive(const fs::path& path, std::uint32_t rows) {
     std::ofstream out(path, std::ios::binary);

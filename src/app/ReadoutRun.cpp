@@ -7,8 +7,7 @@
 #include <fmt/format.h>
 
 #include "device/KVDev.h"
-#include "device/KVDevConnTimer.h"
-#include "device/OpenConnection.h"
+#include "app/LibraryConnection.h"
 #include "device/ValueType.h"
 #include "readout/ArchiveTypeTable.h"
 #include "readout/ReadoutCfg.h"
@@ -18,8 +17,6 @@
 namespace quillon {
 
 namespace {
-
-constexpr ProgressBarState kErrorBar{0, 1, 1, true};
 
 // Clears the task state on every way out of the run.
 struct RunScope {
@@ -85,33 +82,12 @@ ReadoutRunResult RunReadout(CAppState& app, const ReadoutRunOptions& options) {
         cfg.connection.tcpPasswdNumber = *password;
     }
 
-    // The connection.
-    std::unique_ptr<CKVDev> connection;
-    {
-        std::string error;
-        if (!OpenConnection(error, p, cfg.connection, connection, app.listenAddress)) {
-            p.Error(error);
-            return result;
-        }
-    }
-    CKVDev& dev = *connection;
-    dev.station = static_cast<std::uint8_t>(cfg.connection.qrspDevNumber);
-    dev.infoPtr = dev.info.data();
-    _kvdev_conn_timer keepAlive(&dev, app.tickSource);
+    // The connection and the library.
+    LibraryConnection lib;
+    if (!OpenLibraryConnection(app, cfg.connection, lib)) return result;
+    CKVDev& dev = *lib.device;
+    auto deviceFailure = [&]() { lib.ReportDeviceFailure(app); };
 
-    auto deviceFailure = [&]() {
-        p.SetProgress(kErrorBar);
-        if (!app.stopRequest) p.Error(dev.lastErrorText);
-    };
-
-    {
-        auto upper = dev.ReadMem(kSysInfoUpper, 64, VtByte, true, &p);
-        if (!upper) return result;
-        std::copy_n(upper.get(), 64, dev.info.begin() + 192);
-        dev.UpdateDeviceNumber();
-    }
-
-    // The library.
     ReadoutContext ctx;
     ctx.prompter = &p;
     ctx.device = &dev;
@@ -121,24 +97,8 @@ ReadoutRunResult RunReadout(CAppState& app, const ReadoutRunOptions& options) {
     ctx.changeMode = options.changeMode;
     ctx.stopRequest = &app.stopRequest;
     ctx.flashSettleMs = app.flashSettleMs;
-    ctx.addrs = ArchLibAddrs::ForFamily(IsFamilyA(dev.info[242]), app.appSettings.libRefAddr);
-    {
-        auto ref = dev.ReadMem(ctx.addrs.refAddr, static_cast<std::int32_t>(kLibRefSize), VtByte, false, &p);
-        if (!ref) {
-            deviceFailure();
-            return result;
-        }
-        ctx.libRef = _archLibRef::Decode(ref.get());
-    }
-    ctx.addrs.Complete(ctx.libRef);
-    if (!ctx.addrs.familyA) {
-        auto limit = dev.ReadMem(kMemLimitAddr, 4, VtLongword, false, &p);
-        if (!limit) {
-            deviceFailure();
-            return result;
-        }
-        ctx.addrs.memLimit = GetU32(limit.get());
-    }
+    ctx.addrs = lib.addrs;
+    ctx.libRef = lib.ref;
     std::uint8_t head[3] = {};
     if (ctx.libRef.SignatureValid() && ctx.libRef.numArchives > 0) {
         auto h = dev.ReadMem(ctx.addrs.cfgReadAddr, 3, VtByte, false, &p);

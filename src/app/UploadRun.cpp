@@ -11,8 +11,7 @@
 #include "config/ArchiveAssembly.h"
 #include "config/ArchiveSettingsFile.h"
 #include "device/KVDev.h"
-#include "device/KVDevConnTimer.h"
-#include "device/OpenConnection.h"
+#include "app/LibraryConnection.h"
 #include "device/ValueType.h"
 #include "readout/ArchLibLayout.h"
 #include "support/AnsiCodePage.h"
@@ -24,7 +23,6 @@ namespace quillon {
 
 namespace {
 
-constexpr ProgressBarState kErrorBar{0, 1, 1, true};
 constexpr const char* kWrongLibrary = "Program automatu nepoužívá správnou archivační knihovnu ?";
 
 struct TaskScope {
@@ -45,41 +43,17 @@ bool UploadArchiveSettings(CAppState& app) {
     CPrompter& p = app.prompter;
     TaskScope scope(app);
 
-    std::unique_ptr<CKVDev> connection;
-    {
-        std::string error;
-        if (!OpenConnection(error, p, app.connectSettings, connection, app.listenAddress)) {
-            p.Error(error);
-            return false;
-        }
-    }
-    CKVDev& dev = *connection;
-    dev.station = static_cast<std::uint8_t>(app.connectSettings.qrspDevNumber);
-    dev.infoPtr = dev.info.data();
-    _kvdev_conn_timer keepAlive(&dev, app.tickSource);
+    LibraryConnection lib;
+    if (!OpenLibraryConnection(app, app.connectSettings, lib)) return false;
+    CKVDev& dev = *lib.device;
     auto deviceFailure = [&] {
-        p.SetProgress(kErrorBar);
-        if (!app.stopRequest) p.Error(dev.lastErrorText);
+        lib.ReportDeviceFailure(app);
         return false;
     };
+    const ArchLibAddrs& addrs = lib.addrs;
+    const _archLibRef& ref = lib.ref;
+    const std::uint8_t* refImage = lib.refImage.data();
 
-    // The library.
-    auto upper = dev.ReadMem(kSysInfoUpper, 64, VtByte, true, &p);
-    if (!upper) return false;
-    std::copy_n(upper.get(), 64, dev.info.begin() + 192);
-    dev.UpdateDeviceNumber();
-    ArchLibAddrs addrs = ArchLibAddrs::ForFamily(IsFamilyA(dev.info[242]), app.appSettings.libRefAddr);
-    auto refBytes = dev.ReadMem(addrs.refAddr, static_cast<std::int32_t>(kLibRefSize), VtByte, false, &p);
-    if (!refBytes) return deviceFailure();
-    std::uint8_t refImage[kLibRefSize];
-    std::copy_n(refBytes.get(), kLibRefSize, refImage);
-    const _archLibRef ref = _archLibRef::Decode(refImage);
-    addrs.Complete(ref);
-    if (!addrs.familyA) {
-        auto limit = dev.ReadMem(kMemLimitAddr, 4, VtLongword, false, &p);
-        if (!limit) return deviceFailure();
-        addrs.memLimit = GetU32(limit.get());
-    }
     if (ref.SignatureValid() && ref.numArchives > 0) {
         auto head = dev.ReadMem(addrs.cfgReadAddr, 3, VtByte, false, &p);
         if (!head) return deviceFailure();

@@ -71,6 +71,7 @@ void StartReply(QrspStream& s, char c) {
     s.inReply = true;
     s.inChecksum = false;
     s.checksumDigits = 0;
+    s.pageData = false;
 }
 
 void EndReply(QrspStream& s) {

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "readout/PlcTime.h"
+#include "support/TextCase.h"
 #include "support/BufferedLineReader.h"
 #include "support/Prompter.h"
 
@@ -18,13 +19,6 @@ constexpr int kLengths[16] = {0, 1, 2, 3, 4, 4, 6, 8, 4, 1, 2, 3, 4, -1, 6, -1};
 
 enum class Label { None, Units, Serial, Format, ArchOrd };
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 Label LabelOf(std::string_view cell) {
     if (EqualNoCase(cell, "Jednotky:")) return Label::Units;

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "support/TextCase.h"
 #include "support/CommentLineReader.h"
 #include "support/StdioFileOE.h"
 
@@ -28,13 +29,6 @@ void SkipBlanks(std::string_view& s) {
     while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
 }
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 // A keyword at the start of `s`, followed by a blank or the end; consumes it.
 bool TakeKeyword(std::string_view& s, std::string_view keyword) {

@@ -1,0 +1,53 @@
+#include "app/LibraryConnection.h"
+
+#include <algorithm>
+
+#include "device/OpenConnection.h"
+#include "device/ValueType.h"
+#include "support/Prompter.h"
+
+namespace quillon {
+
+void LibraryConnection::ReportDeviceFailure(CAppState& app) const {
+    app.prompter.SetProgress({0, 1, 1, true});
+    if (!app.stopRequest && device) app.prompter.Error(device->lastErrorText);
+}
+
+bool OpenLibraryConnection(CAppState& app, const ConnectSettings& settings, LibraryConnection& lib) {
+    CPrompter& p = app.prompter;
+    std::string error;
+    if (!OpenConnection(error, p, settings, lib.device, app.listenAddress)) {
+        p.Error(error);
+        return false;
+    }
+    CKVDev& dev = *lib.device;
+    dev.station = static_cast<std::uint8_t>(settings.qrspDevNumber);
+    dev.infoPtr = dev.info.data();
+    lib.keepAlive = std::make_unique<_kvdev_conn_timer>(&dev, app.tickSource);
+
+    auto upper = dev.ReadMem(kSysInfoUpper, 64, VtByte, true, &p);
+    if (!upper) return false;
+    std::copy_n(upper.get(), 64, dev.info.begin() + 192);
+    dev.UpdateDeviceNumber();
+
+    lib.addrs = ArchLibAddrs::ForFamily(IsFamilyA(dev.info[242]), app.appSettings.libRefAddr);
+    auto ref = dev.ReadMem(lib.addrs.refAddr, static_cast<std::int32_t>(kLibRefSize), VtByte, false, &p);
+    if (!ref) {
+        lib.ReportDeviceFailure(app);
+        return false;
+    }
+    std::copy_n(ref.get(), kLibRefSize, lib.refImage.begin());
+    lib.ref = _archLibRef::Decode(lib.refImage.data());
+    lib.addrs.Complete(lib.ref);
+    if (!lib.addrs.familyA) {
+        auto limit = dev.ReadMem(kMemLimitAddr, 4, VtLongword, false, &p);
+        if (!limit) {
+            lib.ReportDeviceFailure(app);
+            return false;
+        }
+        lib.addrs.memLimit = GetU32(limit.get());
+    }
+    return true;
+}
+
+}  // namespace quillon
