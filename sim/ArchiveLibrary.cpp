@@ -144,15 +144,18 @@ std::uint8_t ArchiveLibrary::Apply() {
     const auto head = memory_.Read(layout_.cfgWriteAddr, 3);
     const unsigned count = head[2];
     if (Get16(head, 0) != length || count == 0) return Fail(kNoSettings), kNoSettings;
+    // The ordinary family's settings area may still hold the run-time list (31 without a new upload).
     std::string why;
-    const auto settings = ArchiveSettings::Parse(memory_.Read(layout_.cfgWriteAddr + 3, length), count, false, why);
+    const auto list = memory_.Read(layout_.cfgWriteAddr + 3, length);
+    auto settings = ArchiveSettings::Parse(list, count, false, why);
+    if (!settings && !layout_.familyA) settings = ArchiveSettings::Parse(list, count, true, why);
     if (!settings) return Fail(kNoSettings), kNoSettings;
     if (count > layout_.maxArchives) return Fail(kNoRoom), kNoRoom;
 
-    std::uint64_t need = 100ull * settings->meterCount, runTimeLength = length;
+    std::uint64_t need = 100ull * settings->meterCount, runTimeLength = 4;
     for (const ArchiveSpec& a : settings->archives) {
         need += std::uint64_t(a.numRecs) * (6 + 6 * a.orderNumbers.size());
-        runTimeLength += kDescriptorSize * a.meterValueCounts.size();
+        runTimeLength += 22 + (1 + kDescriptorSize) * a.meterValueCounts.size() + a.orderNumbers.size();
     }
     if (need > layout_.archSize) return Fail(kNoRoom), kNoRoom;
     if (!layout_.familyA && runTimeLength + 3 > layout_.cfgSize) return Fail(kNoRoom), kNoRoom;
@@ -262,6 +265,7 @@ void ArchiveLibrary::SetClock(std::uint32_t plcTime) {
         h.finished = next ? 0 : 1;
         Store(i, h);
     }
+    CatchUp();
 }
 
 void ArchiveLibrary::AdvanceTo(std::uint32_t plcTime) {

@@ -41,7 +41,8 @@ public:
     void AfterWrite(std::uint32_t address, std::size_t count);
 
     std::uint32_t Now() const { return now_; }
-    // Moves the clock; records that would have fallen due in between are not written.
+    // Moves the clock; records that would have fallen due in between are not written (one due at
+    // plcTime itself is).
     void SetClock(std::uint32_t plcTime);
     // Moves the clock forward to plcTime, writing every record that falls due on the way.
     void AdvanceTo(std::uint32_t plcTime);

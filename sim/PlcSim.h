@@ -69,7 +69,8 @@ public:
     std::uint16_t Port() const;  // the bound port (0 while dialing)
 
     // Thread-safe memory access in PLC memory order (little-endian); throws std::out_of_range for
-    // unmapped ranges.
+    // unmapped ranges. Writes here bypass the memory hooks and the archive library: the library acts
+    // on what the PC writes over the wire (command byte, pause bits) and on the calls below.
     std::vector<std::uint8_t> Read(std::uint32_t address, std::size_t count) const;
     void Write(std::uint32_t address, const std::vector<std::uint8_t>& bytes);
 
@@ -83,7 +84,8 @@ public:
     // All of these throw std::logic_error when the device has no memory for the library.
     LibraryLayout ArchiveLayout() const;
     std::uint32_t Clock() const;
-    // Sets the clock; records that would have fallen due in between are not written.
+    // Sets the clock; records that would have fallen due in between are not written (one due at
+    // plcTime itself is).
     void SetClock(std::uint32_t plcTime);
     // Moves the clock on, writing every record that falls due on the way before it returns.
     void AdvanceClock(std::uint32_t seconds);

@@ -8,6 +8,8 @@
 #include <sstream>
 #include <thread>
 
+#include "LibraryRules.h"
+#include "PlcWire.h"
 #include "RawLink.h"
 #include "sim/ToolPath.h"
 
@@ -126,6 +128,52 @@ TEST(ToolTest, ServesUntilSigtermAndSavesItsState) {
     fs::remove_all(dir);
 }
 
+int PortOf(Tool& tool) {
+    const auto ready = tool.StdoutLine(5000);
+    if (!ready || ready->rfind("ready on ", 0) != 0) {
+        ADD_FAILURE() << ready.value_or("no ready line") << tool.Stderr();
+        return 0;
+    }
+    return std::stoi(ready->substr(9));
+}
+
+TEST(ToolTest, TheDemoPresetHasRecordedForDaysAndTheClockRuns) {
+    const fs::path dir = TempDir();
+    const std::string state = (dir / "demo.state").string();
+    std::uint32_t heatRecords = 0;
+    {
+        Tool tool({"--port", "0", "--preset", "demo", "--clock-start", "2026-06-01 12:00:00", "--clock-rate", "0",
+                   "--state", state});
+        simtest::PlcWire wire(std::uint16_t(PortOf(tool)));
+        const auto ref = wire.Read(0x30000040, 62);
+        EXPECT_EQ(ref[16], 2) << "libState";
+        EXPECT_EQ(ref[15], 2) << "numArchives";
+        const std::uint32_t table = 0x30000000 + simtest::U32At(ref, 5) + simtest::U16At(ref, 9);
+        const simtest::Header heat(wire.Read(table, 56)), rest(wire.Read(table + 56, 56));
+        // Three days from 2026-05-29 12:00: every 15 minutes, and hourly with two burst samples.
+        EXPECT_EQ(heat.recCounter, 3u * 96 + 1);
+        EXPECT_EQ(heat.wrapped, 1u);
+        EXPECT_EQ(rest.recCounter, 3u * 24 * 3 + 1);
+        EXPECT_EQ(heat.Problems(), "");
+        EXPECT_EQ(rest.Problems(), "");
+        heatRecords = heat.recCounter;
+        tool.Signal(SIGTERM);
+        EXPECT_EQ(tool.Wait(5000), 0) << tool.Stderr();
+    }
+    Tool tool({"--port", "0", "--state", state, "--clock-start", "2026-06-01 12:10:00", "--clock-rate", "3600"});
+    simtest::PlcWire wire(std::uint16_t(PortOf(tool)));
+    const auto ref = wire.Read(0x30000040, 62);
+    EXPECT_EQ(ref[16], 2) << "libState after a restart";
+    const std::uint32_t table = 0x30000000 + simtest::U32At(ref, 5) + simtest::U16At(ref, 9);
+    std::uint32_t now = heatRecords;
+    for (int i = 0; i < 60 && now <= heatRecords + 1; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        now = simtest::Header(wire.Read(table, 56)).recCounter;
+    }
+    EXPECT_GT(now, heatRecords + 1) << "an hour a second: four records a second";
+    fs::remove_all(dir);
+}
+
 TEST(ToolTest, DialModeAnnouncesItselfAndStopsOnSigint) {
     Tool tool({"--connect", "127.0.0.1:9"});
     EXPECT_EQ(tool.StdoutLine(5000), "ready, dialing 127.0.0.1:9");
@@ -162,6 +210,9 @@ TEST(ToolTest, RefusalsHaveTheirExitCodes) {
         {{"--port", "1", "--connect", "localhost:1"}, 2, "excludes"},
         {{"--port", busyPort}, 1, "cannot listen on 127.0.0.1:"},
         {{"--state", broken}, 1, "is broken, line 1"},
+        {{"--clock-start", "2026-02-29 00:00:00"}, 2, "--clock-start"},
+        {{"--clock-rate", "-1"}, 2, "--clock-rate"},
+        {{"--preset", "full"}, 2, "--preset"},
     };
     for (const Case& c : cases) {
         Tool tool(c.args);
