@@ -60,9 +60,9 @@ TEST(NewRecordSearch, NoneAllAndUnwrittenSlots) {
     EXPECT_EQ(probed, (std::vector<std::uint32_t>{0, 9, 8}));
     EXPECT_EQ(Search(2, 0, 1).outcome, NewRecordSearch::Found);
     EXPECT_EQ(Search(10, 0, 2).outcome, NewRecordSearch::Failed) << "two unwritten slots: no outcome";
-    // A failed read ends the search without an outcome.
+    // A failed read ends the search with its own outcome (the connection's error is shown).
     EXPECT_EQ(SearchNewRecords(10, 5, [](std::uint32_t, std::uint32_t&) { return false; }).outcome,
-              NewRecordSearch::Failed);
+              NewRecordSearch::ReadFailed);
 }
 
 TEST(ChangeRecords, EventTexts) {
