@@ -123,7 +123,28 @@ void ArchiveLibrary::AfterWrite(std::uint32_t address, std::size_t count) {
         if (command == kStart) Apply();
     }
     const std::uint64_t table = layout_.tableAddr, tableEnd = table + 56ull * layout_.maxArchives;
-    if (from < tableEnd && to > table) CatchUp();
+    if (from < tableEnd && to > table) {
+        // Family 'A' has one place for meter descriptors: it shows the meters of the archive the PC
+        // has just paused to read.
+        if (layout_.familyA) {
+            for (std::size_t i = 0; i < archives_.size(); ++i) {
+                const std::uint64_t control = HeaderAddr(i) + 55;
+                if (from <= control && to > control && (memory_.Read(HeaderAddr(i) + 55, 1)[0] & ArchiveHeader::kPause))
+                    PublishMeters(i);
+            }
+        }
+        CatchUp();
+    }
+}
+
+void ArchiveLibrary::PublishMeters(std::size_t archive) {
+    std::vector<std::uint8_t> all;
+    if (archive < archives_.size())
+        for (int m : archives_[archive].meters) {
+            const auto d = Descriptor(m);
+            all.insert(all.end(), d.begin(), d.end());
+        }
+    if (!all.empty()) memory_.Write(layout_.meterInfoAddr, all);
 }
 
 void ArchiveLibrary::Fail(std::uint8_t libState) {
@@ -223,13 +244,7 @@ std::vector<std::uint8_t> ArchiveLibrary::Descriptor(int meter) const {
 
 void ArchiveLibrary::WriteRunTimeSettings() {
     if (layout_.familyA) {
-        std::vector<std::uint8_t> all;
-        if (!archives_.empty())
-            for (int m : archives_.front().meters) {
-                const auto d = Descriptor(m);
-                all.insert(all.end(), d.begin(), d.end());
-            }
-        memory_.Write(layout_.meterInfoAddr, all);
+        PublishMeters(0);
         return;
     }
     std::vector<std::uint8_t> image{0, 0, std::uint8_t(archives_.size()), 4, 0, 0x81, settings_.meterCount};

@@ -80,6 +80,8 @@ private:
     void Adopt(const ArchiveSettings& settings);
     std::vector<std::uint8_t> Descriptor(int meter) const;
     void WriteRunTimeSettings();
+    // Family 'A': the descriptors of the archive's meters at the one meter-information address.
+    void PublishMeters(std::size_t archive);
     void CatchUp();
     void WriteValueRecord(const Archive& a, ArchiveHeader& h, std::uint32_t t);
     void Change(const ChangeRecord& record);

@@ -264,3 +264,57 @@ TEST(ReadoutE2e, ChangeRecordsGoToTheirOwnFile) {
     EXPECT_NE(text.find("AppErr=0x1A)."), std::string::npos) << text;
     EXPECT_EQ(text.back(), ';') << "no line end after the last row, whose value cell is empty";
 }
+
+TEST(ReadoutE2e, FamilyAShowsTheMetersOfTheArchiveBeingRead) {
+    plcsim::PlcSim sim(plcsim::FamilyConfig("A"));
+    sim.Start();
+    sim.SetClock(kT0 - 1);
+    plcsim::ArchiveSettings s;
+    plcsim::ArchiveSpec heat, electricity;
+    heat.time0 = electricity.time0 = kT0;
+    heat.rptPar = electricity.rptPar = (1u << 30) + kPeriod;
+    heat.numRecs = electricity.numRecs = 50;
+    heat.orderNumbers = {2};
+    electricity.orderNumbers = {8, 9};
+    s.archives = {heat, electricity};
+    ASSERT_EQ(sim.ConfigureArchives(s), 2);
+    sim.AdvanceClock(2 * kPeriod + 1);
+
+    test::TempDir dir;
+    test::ScopedDataHome home;
+    test::CScriptedPrompter prompter;
+    const fs::path csv = dir.Write("el.csv", ";Seriove c.:;;;\n;Format:;;0x4|4|0.01;0x4|4|0.01\nid;datum;cas;;\n");
+    CAppState app(prompter);
+    app.appSettings.csvDelim = ";";
+    app.flashSettleMs = 0;
+    app.controlFilePath =
+        dir.Write("r.cfg", fmt::format("[TZ8-MBUS]\n-connection TCP 127.0.0.1:{} 0\n2=\"{}\"\n", sim.Port(), csv.string()))
+            .string();
+    ASSERT_TRUE(RunReadout(app).completed) << LastMessage(prompter);
+    EXPECT_EQ(test::ReadFile(csv).substr(0, 34), ";Seriove c.:;;34567890;34567890\n;F");
+}
+
+// Whatever frame of a read-out fails, and however, the next clean read-outs leave the CSV with
+// every record once, in order.
+TEST(ReadoutE2e, AFailureAtAnyFrameCostsNoRecord) {
+    for (const char* kind : {"error:0x59", "close", "garbage"}) {
+        for (int frame = 1; frame <= 24; ++frame) {
+            Plc plc("ordinary", 12);
+            plc.sim->AdvanceClock(5 * kPeriod);
+            Desk desk(plc.sim->Port());
+            ASSERT_TRUE(desk.Run().completed);
+            plc.sim->AdvanceClock(9 * kPeriod);  // the ring of 12 wraps
+            plc.sim->AddFault(fmt::format("{}@{}", kind, frame));
+            desk.Run();
+            plc.sim->ClearFaults();
+            plc.sim->AdvanceClock(kPeriod);
+            desk.Run();
+            desk.Run();  // records held back while a failed run left the archive paused
+            auto rows = DataRows(desk.csv);
+            ASSERT_EQ(rows.size(), 16u) << kind << " at frame " << frame;
+            for (std::uint32_t i = 0; i < rows.size(); ++i)
+                ASSERT_EQ(rows[i], ExpectedRow(static_cast<std::uint16_t>(i), kT0 + i * kPeriod, ";", "."))
+                    << kind << " at frame " << frame;
+        }
+    }
+}
