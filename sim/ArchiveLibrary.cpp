@@ -25,11 +25,11 @@ std::vector<std::uint8_t> U32(std::uint32_t v) {
 }
 
 // The gateway meter of each meter with values: the meter of the first item of its value range.
-std::vector<int> MetersByCounts(const ArchiveSpec& spec) {
+std::vector<int> MetersByCounts(const ArchiveSpec& setup) {
     std::vector<int> meters;
     std::size_t slot = 0;
-    for (std::uint8_t count : spec.meterValueCounts) {
-        const std::uint8_t item = slot < spec.orderNumbers.size() ? spec.orderNumbers[slot] : 0xFF;
+    for (std::uint8_t count : setup.meterValueCounts) {
+        const std::uint8_t item = slot < setup.orderNumbers.size() ? setup.orderNumbers[slot] : 0xFF;
         meters.push_back(item < GatewayItems().size() ? GatewayItems()[item].meter : -1);
         slot += count;
     }
@@ -107,8 +107,8 @@ void ArchiveLibrary::Adopt(const ArchiveSettings& settings) {
     settings_ = settings;
     archives_.clear();
     for (Meter& m : meters_) m.watched = false;
-    for (const ArchiveSpec& spec : settings_.archives) {
-        Archive a{spec, ArchiveSchedule(spec.time0, spec.rptPar, spec.rptSampPar), MetersByCounts(spec)};
+    for (const ArchiveSpec& setup : settings_.archives) {
+        Archive a{setup, ArchiveSchedule(setup.time0, setup.rptPar, setup.rptSampPar), MetersByCounts(setup)};
         for (int m : a.meters)
             if (m >= 0) meters_[std::size_t(m)].watched = true;
         archives_.push_back(std::move(a));
@@ -192,8 +192,8 @@ std::uint8_t ArchiveLibrary::Apply() {
         const Archive& a = archives_[i];
         ArchiveHeader h;
         h.type = 1;
-        h.numValues = std::uint8_t(a.spec.orderNumbers.size());
-        h.capacity = a.spec.numRecs;
+        h.numValues = std::uint8_t(a.setup.orderNumbers.size());
+        h.capacity = a.setup.numRecs;
         h.numMeters = i == 0 ? settings_.meterCount : std::uint8_t(a.meters.size());
         const std::uint32_t values = h.capacity * h.RecordSize(), changes = i == 0 ? 100u * h.numMeters : 0;
         h.begin = h.writePos = at;
@@ -249,20 +249,20 @@ void ArchiveLibrary::WriteRunTimeSettings() {
     }
     std::vector<std::uint8_t> image{0, 0, std::uint8_t(archives_.size()), 4, 0, 0x81, settings_.meterCount};
     for (const Archive& a : archives_) {
-        const std::size_t c = a.meters.size(), n = a.spec.orderNumbers.size();
+        const std::size_t c = a.meters.size(), n = a.setup.orderNumbers.size();
         Append16(image, std::uint16_t(22 + c + kDescriptorSize * c + n));
         image.push_back(1);
-        Append32(image, a.spec.time0);
-        Append32(image, a.spec.rptPar);
-        Append32(image, a.spec.rptSampPar);
-        Append32(image, a.spec.numRecs);
+        Append32(image, a.setup.time0);
+        Append32(image, a.setup.rptPar);
+        Append32(image, a.setup.rptSampPar);
+        Append32(image, a.setup.numRecs);
         image.insert(image.end(), {0, std::uint8_t(n), std::uint8_t(c)});
-        image.insert(image.end(), a.spec.meterValueCounts.begin(), a.spec.meterValueCounts.end());
+        image.insert(image.end(), a.setup.meterValueCounts.begin(), a.setup.meterValueCounts.end());
         for (int m : a.meters) {
             const auto d = Descriptor(m);
             image.insert(image.end(), d.begin(), d.end());
         }
-        image.insert(image.end(), a.spec.orderNumbers.begin(), a.spec.orderNumbers.end());
+        image.insert(image.end(), a.setup.orderNumbers.begin(), a.setup.orderNumbers.end());
     }
     const std::uint16_t length = std::uint16_t(image.size() - 3);
     Put16(image, 0, length);
@@ -310,7 +310,7 @@ void ArchiveLibrary::WriteValueRecord(const Archive& a, ArchiveHeader& h, std::u
     ValueRecord r;
     r.time = t;
     r.id = h.recCounter;
-    for (std::uint8_t item : a.spec.orderNumbers) {
+    for (std::uint8_t item : a.setup.orderNumbers) {
         const bool error = item < GatewayItems().size() && meters_[std::size_t(GatewayItems()[item].meter)].error;
         const auto [s1, s2] = MeterItemStatus(item, t, error);
         r.slots.push_back({MeterItemValue(item, t), s1, s2});

@@ -61,7 +61,7 @@ public:
 
 private:
     struct Archive {
-        ArchiveSpec spec;
+        ArchiveSpec setup;
         ArchiveSchedule schedule;
         std::vector<int> meters;  // gateway meter of each meter with values
     };

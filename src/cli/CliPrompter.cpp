@@ -135,7 +135,7 @@ std::optional<std::filesystem::path> CCliPrompter::OpenFile(const FileDialogSpec
     return p;
 }
 
-std::optional<std::filesystem::path> CCliPrompter::SaveFile(const FileDialogSpec& spec) { return OpenFile(spec); }
+std::optional<std::filesystem::path> CCliPrompter::SaveFile(const FileDialogSpec& dialog) { return OpenFile(dialog); }
 
 std::optional<std::string> CCliPrompter::ChooseNumber(const std::string& title, const std::string& initial) {
     if (numberTexts.empty()) {

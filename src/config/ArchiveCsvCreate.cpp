@@ -81,11 +81,11 @@ bool CreateArchiveCsv(const CMyPList<_mbus_dataDsc>& datas, const fs::path& sett
     const auto dot = base.rfind('.');
     const auto slash = base.find_last_of("/\\");
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) base.resize(dot);
-    FileDialogSpec spec{"Zadej jméno nového CSV souboru archivu", "CSV soubory (*.csv)|*.csv||", "csv",
+    FileDialogSpec dialog{"Zadej jméno nového CSV souboru archivu", "CSV soubory (*.csv)|*.csv||", "csv",
                         fmt::format("{}_arch_{}.csv", base, archiveNumber), false, false};
     fs::path path;
     for (;;) {
-        auto chosen = prompter.SaveFile(spec);
+        auto chosen = prompter.SaveFile(dialog);
         if (!chosen) return false;
         path = *chosen;
         std::error_code ec;

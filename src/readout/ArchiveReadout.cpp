@@ -331,11 +331,11 @@ int WriteChangeRecords(const _archHeader& header, const _arch_rdout_struct& rdou
     std::int64_t j = static_cast<std::int64_t>(ring.count) - 1;
     if (ring.count > 1 && GetU32(record(j)) > GetU32(record(0))) j = ring.count - 2;
 
-    FileDialogSpec spec{"Zvol soubor pro uložení obsahu archivu změn", "CSV soubory (*.csv)|*.csv||", "csv", {}, false,
+    FileDialogSpec dialog{"Zvol soubor pro uložení obsahu archivu změn", "CSV soubory (*.csv)|*.csv||", "csv", {}, false,
                         false};
     fs::path path;
     for (;;) {
-        auto chosen = p.SaveFile(spec);
+        auto chosen = p.SaveFile(dialog);
         if (!chosen) return 1;
         path = *chosen;
         std::error_code ec;

@@ -64,8 +64,8 @@ public:
                                   const std::string* second = nullptr, const std::string* third = nullptr,
                                   const std::string& title = {}, bool noClose = false) = 0;
 
-    virtual std::optional<std::filesystem::path> OpenFile(const FileDialogSpec& spec) = 0;
-    virtual std::optional<std::filesystem::path> SaveFile(const FileDialogSpec& spec) = 0;
+    virtual std::optional<std::filesystem::path> OpenFile(const FileDialogSpec& dialog) = 0;
+    virtual std::optional<std::filesystem::path> SaveFile(const FileDialogSpec& dialog) = 0;
 
     // Free text entry (a number or a list); nullopt when not confirmed.
     virtual std::optional<std::string> ChooseNumber(const std::string& title, const std::string& initial) = 0;

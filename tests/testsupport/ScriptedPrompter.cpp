@@ -43,13 +43,13 @@ MessageAnswer CScriptedPrompter::Message(MsgKind kind, const std::string& text, 
     return TakeOr(messageAnswers, single ? MessageAnswer{1, true} : MessageAnswer{0, false});
 }
 
-std::optional<std::filesystem::path> CScriptedPrompter::OpenFile(const FileDialogSpec& spec) {
-    fileDialogs.push_back(spec);
+std::optional<std::filesystem::path> CScriptedPrompter::OpenFile(const FileDialogSpec& dialog) {
+    fileDialogs.push_back(dialog);
     return TakeOr(fileAnswers, std::optional<std::filesystem::path>{});
 }
 
-std::optional<std::filesystem::path> CScriptedPrompter::SaveFile(const FileDialogSpec& spec) {
-    fileDialogs.push_back(spec);
+std::optional<std::filesystem::path> CScriptedPrompter::SaveFile(const FileDialogSpec& dialog) {
+    fileDialogs.push_back(dialog);
     return TakeOr(fileAnswers, std::optional<std::filesystem::path>{});
 }
 

@@ -47,8 +47,8 @@ public:
     MessageAnswer Message(MsgKind kind, const std::string& text, const std::string& first,
                           const std::string* second, const std::string* third, const std::string& title,
                           bool noClose) override;
-    std::optional<std::filesystem::path> OpenFile(const FileDialogSpec& spec) override;
-    std::optional<std::filesystem::path> SaveFile(const FileDialogSpec& spec) override;
+    std::optional<std::filesystem::path> OpenFile(const FileDialogSpec& dialog) override;
+    std::optional<std::filesystem::path> SaveFile(const FileDialogSpec& dialog) override;
     std::optional<std::string> ChooseNumber(const std::string& title, const std::string& initial) override;
     std::optional<int> ComboSelect(const std::string& text, const std::vector<std::string>& entries,
                                    int preselected) override;
