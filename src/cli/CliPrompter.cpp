@@ -15,9 +15,13 @@ namespace quillon::cli {
 namespace {
 
 std::atomic<int> g_interrupted{0};
+std::atomic<std::atomic<int>*> g_stopTarget{nullptr};
 int g_scopes = 0;
 
-extern "C" void OnInterrupt(int) { g_interrupted.store(1); }
+extern "C" void OnInterrupt(int) {
+    g_interrupted.store(1);
+    if (std::atomic<int>* target = g_stopTarget.load()) target->store(1);
+}
 
 class CliProgressSink : public IProgressSink {
 public:
@@ -59,8 +63,9 @@ private:
 
 }  // namespace
 
-InterruptScope::InterruptScope() {
+InterruptScope::InterruptScope(std::atomic<int>* stopRequest) : oldTarget_(g_stopTarget.load()) {
     if (g_scopes++ == 0) g_interrupted.store(0);
+    if (stopRequest) g_stopTarget.store(stopRequest);
     oldInt_ = std::signal(SIGINT, OnInterrupt);
     oldTerm_ = std::signal(SIGTERM, OnInterrupt);
 }
@@ -68,6 +73,7 @@ InterruptScope::InterruptScope() {
 InterruptScope::~InterruptScope() {
     std::signal(SIGINT, oldInt_);
     std::signal(SIGTERM, oldTerm_);
+    g_stopTarget.store(oldTarget_);
     --g_scopes;
 }
 

@@ -19,7 +19,8 @@ namespace quillon::cli {
 // cancelled and the task is asked to stop, instead of the process dying mid-task.
 class InterruptScope {
 public:
-    InterruptScope();
+    // `stopRequest`, when given, is raised at once too (the task's own stop request).
+    explicit InterruptScope(std::atomic<int>* stopRequest = nullptr);
     ~InterruptScope();
     InterruptScope(const InterruptScope&) = delete;
     InterruptScope& operator=(const InterruptScope&) = delete;
@@ -27,6 +28,7 @@ public:
 private:
     void (*oldInt_)(int);
     void (*oldTerm_)(int);
+    std::atomic<int>* oldTarget_;
 };
 bool InterruptRequested();
 

@@ -130,9 +130,9 @@ struct UploadArgs {
 };
 
 int RunUpload(UploadArgs& a) {
-    InterruptScope interrupts;
     CCliPrompter prompter;
     CAppState app(prompter);
+    InterruptScope interrupts(&app.stopRequest);
     app.LoadSettings();
     prompter.stopFlag = &app.stopRequest;
     std::string error;

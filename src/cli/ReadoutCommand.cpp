@@ -23,9 +23,9 @@ struct ReadoutArgs {
 };
 
 int RunReadoutCommand(const ReadoutArgs& args, bool changeMode) {
-    InterruptScope interrupts;
     CCliPrompter prompter;
     CAppState app(prompter);
+    InterruptScope interrupts(&app.stopRequest);
     app.LoadSettings();
     app.controlFilePath = args.controlFile;
     prompter.stopFlag = &app.stopRequest;
