@@ -138,9 +138,12 @@ std::optional<Entry> ParseLine(std::string_view line) {
     if (TakeKeyword(s, "-tovdev")) {
         e.kind = Kind::Address;
         SkipBlanks(s);
-        auto n = TakeNumber(s, 0xFFFFFFFFu);
-        e.valid = n.has_value() && (s.empty() || IsBlank(s.front()));
-        e.number = n.value_or(0);
+        // A number too large for any counter is still a number: it is out of range, not missing.
+        std::size_t digits = 0;
+        while (digits < s.size() && std::isdigit(static_cast<unsigned char>(s[digits]))) ++digits;
+        e.valid = digits > 0 && (digits == s.size() || IsBlank(s[digits]));
+        e.number = 0;
+        for (std::size_t i = 0; i < digits && e.number <= 31; ++i) e.number = e.number * 10 + (s[i] - '0');
         return e;
     }
     if (TakeKeyword(s, "-archsel")) {

@@ -69,6 +69,7 @@ TEST(ReadoutCfg, ReportsEachFault) {
         {"[TZ8-MBUS]\n-connection TCP 10.0.0.1:1 0 extra\n" + kArchive, "chyba v parametru spojení."},
         {"[TZ8-MBUS]\n-connection USB\n-tovdev 32\n" + kArchive, "ZERoze adresa mimo platný rozsah."},
         {"[TZ8-MBUS]\n-connection USB\n-tovdev\n" + kArchive, "chyba v parametru adresy ZERoze."},
+        {"[TZ8-MBUS]\n-connection USB\n-tovdev 99999999999\n" + kArchive, "ZERoze adresa mimo platný rozsah."},
         {"[TZ8-MBUS]\n[TZ8-MBUS]\n-connection USB\n" + kArchive,
          "nalezeno více sekcí nastavení pro požadovaný typu archivu."},
         {"[TZ8-MBUS]\n-connection USB\n" + kArchive + kArchive, "pro jeden archiv nalezeno více definic."},
