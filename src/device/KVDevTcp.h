@@ -2,6 +2,7 @@
 // QRSP over one TCP connection, in client mode (we dial the PLC) or listen mode (the PLC dials
 // us), optionally scrambled with the connection password.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -35,7 +36,9 @@ public:
     std::string host;       // kept after a successful client-mode connect
     std::string service;
     int listenPort = -1;
-    std::int64_t lastActivity = -1;  // TickCountMs() at connect and after every frame exchange
+    // TickCountMs() at connect and after every frame exchange; read by the keep-alive tick, which
+    // may run on another thread than the transfer.
+    std::atomic<std::int64_t> lastActivity{-1};
 
     static constexpr int kWriteTimeoutMs = 1200;
     static constexpr int kDrainTimeoutMs = 500;
@@ -53,6 +56,10 @@ private:
     CTcpSocket socket_;
     CTcpScrambler scrambler_;
     char receiveBuffer_[4096];
+    // A stop request ended a call while its reply was on its way: the next call waits for that
+    // reply (at most its time-out) and throws it away, so that it starts clean.
+    bool replyInFlight_ = false;
+    int inFlightTimeoutMs_ = 0;
     std::string sendCopy_;
 };
 

@@ -174,6 +174,25 @@ TEST_F(TcpSim, ErrorReplyTextIsShownOnceWithTheSubCode) {
                   "Chyba při QRSP komunikaci :\n-> Chybová odpověď '!' nebo '?': neplatná adresa (kod 0x590A)."});
 }
 
+// A stop leaves a reply on its way; the very next call must not take it for its own.
+TEST_F(TcpSim, TheCallAfterAStopStartsClean) {
+    for (const char* fault : {"delay:300@1", "split@1"}) {
+        CKVDevTcp& dev = Open();
+        sim->AddFault(fault);
+        std::thread stopper([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::string(fault) == "split@1" ? 1 : 50));
+            dev.abortRequest = 1;
+        });
+        dev.ReadMem(0x30000000, 64, VtByte, false, nullptr);
+        stopper.join();
+        sim->ClearFaults();
+        EXPECT_TRUE(dev.WriteBit(0x30000010, 3, 1, false, nullptr)) << fault << ": " << dev.lastErrorText;
+        int bit = 0;
+        EXPECT_TRUE(dev.ReadBit(0x30000010, 3, bit, false, nullptr)) << fault << ": " << dev.lastErrorText;
+        EXPECT_EQ(bit, 1) << fault;
+    }
+}
+
 TEST_F(TcpSim, AStopRequestEndsALongTransferQuickly) {
     CKVDevTcp& dev = Open();
     dev.replyTimeoutMs = 3000;
@@ -195,7 +214,7 @@ TEST_F(TcpSim, AStopRequestEndsALongTransferQuickly) {
     EXPECT_TRUE(dev.IsOpen());  // a stop is no link failure
 
     sim->ClearFaults();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // At once: the reply still on its way when the stop came is waited for and thrown away.
     EXPECT_TRUE(dev.ReadMem(0x30000000, 16, VtByte, false, nullptr)) << dev.lastErrorText;
 }
 
@@ -219,7 +238,7 @@ TEST_F(TcpSim, AStopFromTheProgressWindowEndsTheCallToo) {
 
 TEST_F(TcpSim, ActivityIsRecordedAfterEveryExchange) {
     CKVDevTcp& dev = Open();
-    const auto opened = dev.lastActivity;
+    const std::int64_t opened = dev.lastActivity;
     EXPECT_GT(opened, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_TRUE(dev.ReadMem(0x30000000, 4, VtByte, false, nullptr));
