@@ -151,3 +151,19 @@ TEST(BufferedLineReader, LinesOfAnyLengthWithPositions) {
     EXPECT_EQ(lines, (std::vector<std::string>{"a", longLine, "", "last"}));
     EXPECT_EQ(positions, (std::vector<std::uint64_t>{2, 200003, 200004, 200008}));
 }
+
+TEST(ArchiveCsv, DecimalCommaAndPointReadBackToTheSameLastTime) {
+    const std::string rows[] = {
+        ";Format:;;0x4|4|0.01;0x5|4|1\n07;01.02.2023;10:00:00;12,34;1,5\n08;01.02.2023;10:15:00;12,35;1,5\n",
+        ",Format:,,0x4|4|0.01,0x5|4|1\n07,01.02.2023,10:00:00,12.34,1.5\n08,01.02.2023,10:15:00,12.35,1.5\n",
+    };
+    const std::string delimiters[] = {";", ","};
+    for (int i = 0; i < 2; ++i) {
+        test::TempDir dir;
+        test::CScriptedPrompter prompter;
+        ArchCsvState state;
+        ASSERT_TRUE(ParseArchiveCsv(dir.Write("a.csv", rows[i]), state, 2, delimiters[i], prompter));
+        EXPECT_EQ(state.lastTime, MakePlcTime(2023, 2, 1, 10, 15, 0)) << delimiters[i];
+        EXPECT_EQ(state.numRows, 2u);
+    }
+}
