@@ -95,7 +95,7 @@ int main() {
         sim.Start();
         sim.SetClock(kT0 - 1);
         plcsim::ArchiveSettings settings;
-        plcsim::ArchiveSpec a;
+        plcsim::ArchiveSetup a;
         a.time0 = kT0;
         a.rptPar = (1u << 30) + kPeriod;
         a.numRecs = c.records;

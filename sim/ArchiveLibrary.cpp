@@ -25,7 +25,7 @@ std::vector<std::uint8_t> U32(std::uint32_t v) {
 }
 
 // The gateway meter of each meter with values: the meter of the first item of its value range.
-std::vector<int> MetersByCounts(const ArchiveSpec& setup) {
+std::vector<int> MetersByCounts(const ArchiveSetup& setup) {
     std::vector<int> meters;
     std::size_t slot = 0;
     for (std::uint8_t count : setup.meterValueCounts) {
@@ -107,7 +107,7 @@ void ArchiveLibrary::Adopt(const ArchiveSettings& settings) {
     settings_ = settings;
     archives_.clear();
     for (Meter& m : meters_) m.watched = false;
-    for (const ArchiveSpec& setup : settings_.archives) {
+    for (const ArchiveSetup& setup : settings_.archives) {
         Archive a{setup, ArchiveSchedule(setup.time0, setup.rptPar, setup.rptSampPar), MetersByCounts(setup)};
         for (int m : a.meters)
             if (m >= 0) meters_[std::size_t(m)].watched = true;
@@ -174,7 +174,7 @@ std::uint8_t ArchiveLibrary::Apply() {
     if (count > layout_.maxArchives) return Fail(kNoRoom), kNoRoom;
 
     std::uint64_t need = 100ull * settings->meterCount, runTimeLength = 4;
-    for (const ArchiveSpec& a : settings->archives) {
+    for (const ArchiveSetup& a : settings->archives) {
         need += std::uint64_t(a.numRecs) * (6 + 6 * a.orderNumbers.size());
         runTimeLength += 22 + (1 + kDescriptorSize) * a.meterValueCounts.size() + a.orderNumbers.size();
     }

@@ -61,7 +61,7 @@ public:
 
 private:
     struct Archive {
-        ArchiveSpec setup;
+        ArchiveSetup setup;
         ArchiveSchedule schedule;
         std::vector<int> meters;  // gateway meter of each meter with values
     };

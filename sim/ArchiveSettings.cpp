@@ -39,7 +39,7 @@ std::vector<std::uint8_t> ArchiveSettings::Image(ArchiveSettings s) {
     Append16(out, 4);
     out.push_back(0x81);
     out.push_back(s.meterCount);
-    for (ArchiveSpec& a : s.archives) {
+    for (ArchiveSetup& a : s.archives) {
         if (a.meterValueCounts.empty()) a.meterValueCounts = MeterValueCounts(a.orderNumbers);
         const std::size_t c = a.meterValueCounts.size(), n = a.orderNumbers.size();
         Append16(out, std::uint16_t(22 + c + n));
@@ -76,7 +76,7 @@ std::optional<ArchiveSettings> ArchiveSettings::Parse(const std::vector<std::uin
         } else if (type == 1) {
             if (!meterBlock) return why = "an archive block before the meter-count block", std::nullopt;
             if (length < 22) return why = "an archive block shorter than 22 bytes", std::nullopt;
-            ArchiveSpec a;
+            ArchiveSetup a;
             a.time0 = Get32(list, at + 3);
             a.rptPar = Get32(list, at + 7);
             a.rptSampPar = Get32(list, at + 11);

@@ -7,7 +7,7 @@
 namespace plcsim {
 
 // One archive as the settings describe it.
-struct ArchiveSpec {
+struct ArchiveSetup {
     std::uint32_t time0 = 0;
     std::uint32_t rptPar = 0;
     std::uint32_t rptSampPar = 0;
@@ -20,7 +20,7 @@ struct ArchiveSpec {
 // (the change ring has 100 bytes per meter) and the archives.
 struct ArchiveSettings {
     std::uint8_t meterCount = 0;
-    std::vector<ArchiveSpec> archives;
+    std::vector<ArchiveSetup> archives;
 
     // The settings image as the PC uploads it, without padding: u16 L, u8 archive count, then the
     // block list (the 4-byte meter-count block, one archive block of 22 + c + n bytes each).

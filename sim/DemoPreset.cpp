@@ -4,12 +4,12 @@ namespace plcsim {
 
 ArchiveSettings DemoSettings(std::uint32_t start) {
     ArchiveSettings s;
-    ArchiveSpec heat;
+    ArchiveSetup heat;
     heat.time0 = start;
     heat.rptPar = 1u << 30 | 900;
     heat.numRecs = 200;
     heat.orderNumbers = {0, 1, 2, 3, 4};
-    ArchiveSpec rest;
+    ArchiveSetup rest;
     rest.time0 = start;
     rest.rptPar = 1u << 30 | 3600;
     rest.rptSampPar = 2u << 27 | 600;

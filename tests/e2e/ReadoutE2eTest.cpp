@@ -82,7 +82,7 @@ struct Plc {
         sim->Start();
         sim->SetClock(kT0 - 1);
         plcsim::ArchiveSettings s;
-        plcsim::ArchiveSpec a;
+        plcsim::ArchiveSetup a;
         a.time0 = kT0;
         a.rptPar = (1u << 30) + kPeriod;
         a.numRecs = records;
@@ -270,7 +270,7 @@ TEST(ReadoutE2e, FamilyAShowsTheMetersOfTheArchiveBeingRead) {
     sim.Start();
     sim.SetClock(kT0 - 1);
     plcsim::ArchiveSettings s;
-    plcsim::ArchiveSpec heat, electricity;
+    plcsim::ArchiveSetup heat, electricity;
     heat.time0 = electricity.time0 = kT0;
     heat.rptPar = electricity.rptPar = (1u << 30) + kPeriod;
     heat.numRecs = electricity.numRecs = 50;
