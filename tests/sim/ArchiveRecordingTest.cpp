@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::uint32_t kSeconds = 1u << 30;
 
-plcsim::ArchiveSetup Setup(std::uint32_t time0, std::uint32_t rptPar, std::uint32_t rptSampPar, std::uint32_t numRecs,
+plcsim::ArchiveSetup MakeArchive(std::uint32_t time0, std::uint32_t rptPar, std::uint32_t rptSampPar, std::uint32_t numRecs,
                          std::vector<std::uint8_t> items) {
     plcsim::ArchiveSetup s;
     s.time0 = time0, s.rptPar = rptPar, s.rptSampPar = rptSampPar, s.numRecs = numRecs;
@@ -60,8 +60,8 @@ TEST_P(ArchiveRecordingTest, AFreshPlcHasNeverBeenConfigured) {
 TEST_P(ArchiveRecordingTest, RecordsFollowTheScheduleAndTheRingWraps) {
     const std::vector<std::uint8_t> heat{0, 1, 2, 3, 4}, rest{5, 6, 7, 8, 9};
     plcsim::ArchiveSettings s;
-    s.archives = {Setup(kStart + 300, kSeconds | 600, 0, 5, heat),
-                  Setup(kStart, kSeconds | 3600, 2u << 27 | 600, 50, rest)};
+    s.archives = {MakeArchive(kStart + 300, kSeconds | 600, 0, 5, heat),
+                  MakeArchive(kStart, kSeconds | 3600, 2u << 27 | 600, 50, rest)};
     ASSERT_EQ(sim->ConfigureArchives(s), 2);
     sim->AdvanceClock(2 * 3600 + 1000);  // to 10:16:40
     EXPECT_EQ(sim->Clock(), kStart + 8200);
@@ -105,7 +105,7 @@ TEST_P(ArchiveRecordingTest, RecordsFollowTheScheduleAndTheRingWraps) {
 
 TEST_P(ArchiveRecordingTest, RecordIdsCountModulo65536) {
     plcsim::ArchiveSettings s;
-    s.archives = {Setup(kStart, kSeconds | 60, 0, 3, {8})};
+    s.archives = {MakeArchive(kStart, kSeconds | 60, 0, 3, {8})};
     ASSERT_EQ(sim->ConfigureArchives(s), 2);
     sim->AdvanceClock(65540 * 60);  // 65541 records
     const Header h = H(0);
@@ -118,7 +118,7 @@ TEST_P(ArchiveRecordingTest, RecordIdsCountModulo65536) {
 
 TEST_P(ArchiveRecordingTest, SettingTheClockSkipsWhatFellDueInBetween) {
     plcsim::ArchiveSettings s;
-    s.archives = {Setup(kStart, kSeconds | 600, 0, 100, {9})};
+    s.archives = {MakeArchive(kStart, kSeconds | 600, 0, 100, {9})};
     ASSERT_EQ(sim->ConfigureArchives(s), 2);
     sim->SetClock(kStart + 3000);
     EXPECT_EQ(sim->Clock(), kStart + 3000);
@@ -130,7 +130,7 @@ TEST_P(ArchiveRecordingTest, SettingTheClockSkipsWhatFellDueInBetween) {
 
 TEST_P(ArchiveRecordingTest, PausedRecordsAppearWithTheirTimesWhenThePauseEnds) {
     plcsim::ArchiveSettings s;
-    s.archives = {Setup(kStart, kSeconds | 600, 0, 100, {2, 5})};
+    s.archives = {MakeArchive(kStart, kSeconds | 600, 0, 100, {2, 5})};
     ASSERT_EQ(sim->ConfigureArchives(s), 2);
     sim->AdvanceClock(1200);
     PlcWire wire(sim->Port());
@@ -149,7 +149,7 @@ TEST_P(ArchiveRecordingTest, PausedRecordsAppearWithTheirTimesWhenThePauseEnds) 
 
 TEST_P(ArchiveRecordingTest, MeterChangesBecomeChangeRecords) {
     plcsim::ArchiveSettings s;
-    s.archives = {Setup(kStart, kSeconds | 3600, 0, 10, {0, 1, 5}), Setup(kStart, kSeconds | 3600, 0, 10, {9})};
+    s.archives = {MakeArchive(kStart, kSeconds | 3600, 0, 10, {0, 1, 5}), MakeArchive(kStart, kSeconds | 3600, 0, 10, {9})};
     ASSERT_EQ(sim->ConfigureArchives(s), 2);
     Header h = H(0);
     EXPECT_EQ(h.numMeters, 2u);
@@ -198,7 +198,7 @@ TEST_P(ArchiveRecordingTest, TheStateFileKeepsTheLibraryRunning) {
     std::filesystem::remove(path);
     Boot(path.string());
     plcsim::ArchiveSettings s;
-    s.archives = {Setup(kStart, kSeconds | 600, 0, 100, {3})};
+    s.archives = {MakeArchive(kStart, kSeconds | 600, 0, 100, {3})};
     ASSERT_EQ(sim->ConfigureArchives(s, "meters.arcm", 1234), 2);
     sim->AdvanceClock(1800);  // 4 records
 
