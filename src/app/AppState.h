@@ -3,6 +3,7 @@
 // selected archive type and the flags of a running task.
 
 #include <atomic>
+#include <functional>
 #include <string>
 
 #include "app/AppSettings.h"
@@ -10,6 +11,7 @@
 
 namespace quillon {
 
+class CKVDev;
 class CPrompter;
 class IConnTickSource;
 
@@ -29,6 +31,8 @@ struct CAppState {
     IConnTickSource* tickSource = nullptr;  // keeps an idle TCP connection alive
     std::string listenAddress;            // listen mode on this local address only (empty: all)
     unsigned flashSettleMs = 1000;
+    // Called with every connection a task opens (e.g. to trace its frames).
+    std::function<void(CKVDev&)> onConnectionOpened;
 
     // Loads both settings files; the start-up values stay where a file is missing or broken.
     void LoadSettings();

@@ -21,6 +21,7 @@ bool OpenLibraryConnection(CAppState& app, const ConnectSettings& settings, Libr
         return false;
     }
     CKVDev& dev = *lib.device;
+    if (app.onConnectionOpened) app.onConnectionOpened(dev);
     dev.station = static_cast<std::uint8_t>(settings.qrspDevNumber);
     dev.infoPtr = dev.info.data();
     lib.keepAlive = std::make_unique<_kvdev_conn_timer>(&dev, app.tickSource);

@@ -136,10 +136,13 @@ int RunUpload(UploadArgs& a) {
     app.LoadSettings();
     prompter.stopFlag = &app.stopRequest;
     std::string error;
-    if (int rc = a.connection.Settings(app.connectSettings, error); rc != 0) {
+    int rc = a.connection.Settings(app.connectSettings, error);
+    if (rc == 0) rc = a.connection.OpenTrace(error);
+    if (rc != 0) {
         std::cerr << error << "\n";
         return rc;
     }
+    app.onConnectionOpened = [&a](CKVDev& dev) { a.connection.Trace(dev); };
     prompter.filePaths = {a.settings};
     prompter.answerPolicy = [&](const Question& q) -> std::optional<int> {
         if (q.text.rfind("Zdá se, že v programu již probíhá obsluha archivů", 0) == 0) return a.yes ? 1 : 0;

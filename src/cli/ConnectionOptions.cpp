@@ -85,23 +85,31 @@ int CConnectionOptions::Settings(ConnectSettings& settings, std::string& errorTe
     return 0;
 }
 
-int CConnectionOptions::Open(CPrompter& prompter, std::unique_ptr<CKVDev>& connection, std::string& errorText) {
-    ConnectSettings settings;
-    if (int rc = Settings(settings, errorText)) return rc;
-    if (!trace_.empty()) {
-        traceFile_ = std::make_unique<CFrameTrace>(trace_);
-        if (!traceFile_->IsOpen()) {
-            errorText = "--trace: cannot write \"" + trace_ + "\"";
-            return 2;
-        }
+int CConnectionOptions::OpenTrace(std::string& errorText) {
+    if (trace_.empty() || traceFile_) return 0;
+    traceFile_ = std::make_unique<CFrameTrace>(trace_);
+    if (!traceFile_->IsOpen()) {
+        errorText = "--trace: cannot write \"" + trace_ + "\"";
+        return 2;
     }
-    if (!OpenConnection(errorText, prompter, settings, connection)) return 1;
-    connection->station = static_cast<std::uint8_t>(settings.qrspDevNumber);
-    connection->infoPtr = connection->info.data();
-    if (auto* qrsp = dynamic_cast<CKVDevQrsp*>(connection.get()); qrsp && traceFile_) {
+    return 0;
+}
+
+void CConnectionOptions::Trace(CKVDev& connection) const {
+    if (auto* qrsp = dynamic_cast<CKVDevQrsp*>(&connection); qrsp && traceFile_) {
         CFrameTrace* trace = traceFile_.get();
         qrsp->SetTrace([trace](bool sent, std::string_view text) { trace->Add(sent, text); });
     }
+}
+
+int CConnectionOptions::Open(CPrompter& prompter, std::unique_ptr<CKVDev>& connection, std::string& errorText) {
+    ConnectSettings settings;
+    if (int rc = Settings(settings, errorText)) return rc;
+    if (int rc = OpenTrace(errorText)) return rc;
+    if (!OpenConnection(errorText, prompter, settings, connection)) return 1;
+    connection->station = static_cast<std::uint8_t>(settings.qrspDevNumber);
+    connection->infoPtr = connection->info.data();
+    Trace(*connection);
     if (!connection->RefreshInfo(false, nullptr)) {
         errorText = connection->lastErrorText;
         return 1;

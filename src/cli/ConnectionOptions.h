@@ -35,6 +35,11 @@ public:
     // 1 when the PLC cannot be reached, 2 for a bad option; the reason is in `errorText`.
     int Open(CPrompter& prompter, std::unique_ptr<CKVDev>& connection, std::string& errorText);
 
+    // For tasks that open their connection themselves: opens the --trace file (0, or 2 with the
+    // reason), then Trace() attaches it to each connection they open.
+    int OpenTrace(std::string& errorText);
+    void Trace(CKVDev& connection) const;
+
 private:
     std::string tcp_;
     std::string listen_;

@@ -9,6 +9,8 @@
 #include "cli/CliCommand.h"
 #include "cli/CliPrompter.h"
 #include "cli/ConnectionOptions.h"
+#include "cli/FrameTrace.h"
+#include "device/KVDevQrsp.h"
 #include "device/ConnectSettings.h"
 
 namespace quillon::cli {
@@ -16,6 +18,7 @@ namespace quillon::cli {
 namespace {
 
 struct ReadoutArgs {
+    std::string trace;
     std::string controlFile;
     unsigned archive = 0;
     int retries = 0;
@@ -29,6 +32,18 @@ int RunReadoutCommand(const ReadoutArgs& args, bool changeMode) {
     app.LoadSettings();
     app.controlFilePath = args.controlFile;
     prompter.stopFlag = &app.stopRequest;
+    std::unique_ptr<CFrameTrace> trace;
+    if (!args.trace.empty()) {
+        trace = std::make_unique<CFrameTrace>(args.trace);
+        if (!trace->IsOpen()) {
+            std::cerr << "--trace: cannot write \"" << args.trace << "\"\n";
+            return 2;
+        }
+        app.onConnectionOpened = [t = trace.get()](CKVDev& dev) {
+            if (auto* qrsp = dynamic_cast<CKVDevQrsp*>(&dev))
+                qrsp->SetTrace([t](bool sent, std::string_view text) { t->Add(sent, text); });
+        };
+    }
     int retriesLeft = args.retries;
     prompter.answerPolicy = [&](const Question& q) -> std::optional<int> {
         if (q.text == "Pokusit se zopakovat vyčtení ?") return retriesLeft-- > 0 ? 1 : 0;
@@ -97,6 +112,7 @@ void AddReadoutCommands(CLI::App& app, CommandList& commands) {
     readout->add_option("--archive", args->archive, "read only this archive number")->check(CLI::Range(1, 128));
     readout->add_option("--retries", args->retries, "how often to repeat a failed archive (default 0)")
         ->check(CLI::NonNegativeNumber);
+    readout->add_option("--trace", args->trace, "write every frame sent and received to FILE")->type_name("FILE");
     commands.push_back({readout, [args] { return RunReadoutCommand(*args, false); }});
 
     auto changeArgs = std::make_shared<ReadoutArgs>();
@@ -106,6 +122,8 @@ void AddReadoutCommands(CLI::App& app, CommandList& commands) {
     changes->add_option("--out", changeArgs->out, "CSV file for the change records")->required();
     changes->add_option("--retries", changeArgs->retries, "how often to repeat a failed read")
         ->check(CLI::NonNegativeNumber);
+    changes->add_option("--trace", changeArgs->trace, "write every frame sent and received to FILE")
+        ->type_name("FILE");
     commands.push_back({changes, [changeArgs] { return RunReadoutCommand(*changeArgs, true); }});
 }
 
