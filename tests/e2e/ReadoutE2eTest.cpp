@@ -318,3 +318,42 @@ TEST(ReadoutE2e, AFailureAtAnyFrameCostsNoRecord) {
         }
     }
 }
+
+TEST(ReadoutE2e, TheLibraryStateDecidesTheMessageAndNothingIsWritten) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> ref;  // bytes 1..16 of the reference block: signature .. libState
+        const char* message;
+    };
+    auto block = [](std::uint32_t sig, std::uint8_t archives, std::uint8_t state) {
+        std::vector<std::uint8_t> b(16, 0);
+        for (int i = 0; i < 4; ++i) b[i] = static_cast<std::uint8_t>(sig >> (8 * i));
+        b[4] = 0x00, b[5] = 0x01;            // dataAddr 0x100
+        b[8] = 0x00, b[9] = 0x10;            // cfgSize 4096
+        b[10] = 0x00, b[11] = 0x00, b[12] = 0x01;  // archSize 0x10000
+        b[14] = archives;
+        b[15] = state;
+        return b;
+    };
+    const Case cases[] = {
+        {"never configured", block(0, 0, 0), "V programu nebyl nalezen žádný archiv."},
+        {"no settings", block(20 * 65537, 0, 0), "V automatu není nahráno platné nastavení archivů."},
+        {"too big", block(20 * 65537, 0, 248),
+         "Chyba nastavení archivů, paměťové naroky archivu přesahují dostupnou paměť v automatu."},
+        {"library error", block(20 * 65537, 0, 7), "Chyba nastavení archivu, knihovna reportuje chybový kód '7'."},
+        {"halves differ", block(20 | 21 << 16, 1, 2), "Program v automatu nepoužívá správnou archivační knihovnu ?"},
+        {"head disagrees", block(20 * 65537, 1, 2), "Program v automatu nepoužívá správnou archivační knihovnu ?"},
+    };
+    for (const Case& c : cases) {
+        plcsim::PlcSim sim(plcsim::FamilyConfig("ordinary"));
+        sim.Start();
+        sim.Write(0x30000041, c.ref);  // behind the library's back, as a foreign program would
+        Desk desk(sim.Port());
+        const std::string before = test::ReadFile(desk.csv);
+        ReadoutRunResult r = desk.Run();
+        EXPECT_FALSE(r.started) << c.name;
+        EXPECT_EQ(desk.prompter.MessageTexts(), std::vector<std::string>{c.message}) << c.name;
+        EXPECT_EQ(test::ReadFile(desk.csv), before) << c.name;
+        EXPECT_EQ(sim.Read(0x30000000 + 0x100 + 4096 + 55, 1)[0], 0) << c.name << ": no archive was paused";
+    }
+}
