@@ -4,8 +4,7 @@ namespace quillon {
 
 void CAppState::LoadSettings() {
     LoadAppSettings(appSettings);
-    ConnectSettings loaded = ConnectSettings::StartupDefaults();
-    loaded.ddeService.clear();
+    ConnectSettings loaded;
     if (!LoadConnectSettings(loaded)) loaded = ConnectSettings::StartupDefaults();
     if (loaded.ddeService.empty()) loaded.ddeService = "vudozu";
     connectSettings = loaded;

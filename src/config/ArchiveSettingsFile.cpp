@@ -19,14 +19,13 @@ namespace {
 std::size_t ScanDouble(std::string_view s, double& value) {
     std::size_t i = 0;
     while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
-    std::size_t start = i;
     bool minus = false;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
         minus = s[i] == '-';
         ++i;
     }
     auto r = std::from_chars(s.data() + i, s.data() + s.size(), value);
-    if (r.ec != std::errc() || start > i) return 0;
+    if (r.ec != std::errc()) return 0;
     if (minus) value = -value;
     return static_cast<std::size_t>(r.ptr - s.data());
 }

@@ -162,13 +162,8 @@ bool ParseArchiveCsv(const std::filesystem::path& path, ArchCsvState& st, unsign
                      const std::string& delimiter, CPrompter& prompter) {
     st.Reset();
     st.path = path;
-    while (!st.file.Open(path, "rb")) {
-        std::string second = "Konec";
-        MessageAnswer a = prompter.Message(MsgKind::Error,
-                                           st.file.ErrorText() + "\n\nOpakovat pokus o otevření souboru pro zápis ?",
-                                           "Opakovat", &second);
-        if (a.result != 1) return false;
-    }
+    while (!st.file.Open(path, "rb"))
+        if (!prompter.AskRetry(st.file.ErrorText() + "\n\nOpakovat pokus o otevření souboru pro zápis ?")) return false;
     const std::string title = path.filename().string();
     auto fail = [&](const CellError& e) {
         prompter.Message(MsgKind::Error,

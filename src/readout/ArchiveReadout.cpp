@@ -23,6 +23,7 @@ namespace quillon {
 namespace {
 
 constexpr std::uint32_t kValueSlot = 6;
+constexpr const char* kRetryWrite = "\n\nOpakovat pokus o otevření souboru pro zápis ?";
 
 // Writes everything or reports why not.
 class OutFile {
@@ -184,21 +185,11 @@ int ProcArch_DRUV_v1(const _archHeader& header, const _arch_rdout_struct& rdout,
     const fs::path csvPath = rdout.job->csvPath;
     const fs::path newPath = NewPath(csvPath), backupPath = BackupPath(csvPath), checkPath = CheckPath(csvPath);
     OutFile out;
-    while (!out.Open(newPath, "wb")) {
-        std::string second = "Konec";
-        if (p.Message(MsgKind::Error, out.OpenError() + "\n\nOpakovat pokus o otevření souboru pro zápis ?", "Opakovat",
-                      &second)
-                .result != 1)
-            return 0;  // the CSV and its backup stay as they were
-    }
+    while (!out.Open(newPath, "wb"))
+        if (!p.AskRetry(out.OpenError() + kRetryWrite)) return 0;  // the CSV and its backup stay as they were
     OutFile check;
-    while (!check.Open(checkPath, "ab")) {
-        std::string second = "Konec";
-        if (p.Message(MsgKind::Error, check.OpenError() + "\n\nOpakovat pokus o otevření kontrolního souboru ?",
-                      "Opakovat", &second)
-                .result != 1)
-            break;
-    }
+    while (!check.Open(checkPath, "ab"))
+        if (!p.AskRetry(check.OpenError() + "\n\nOpakovat pokus o otevření kontrolního souboru ?")) break;
 
     // 5. Copy the CSV, with a fresh serial-number row.
     std::FILE* in = csv.file.Handle();
@@ -347,13 +338,8 @@ int WriteChangeRecords(const _archHeader& header, const _arch_rdout_struct& rdou
     }
     const fs::path temp = path.string() + ".new";
     OutFile out;
-    while (!out.Open(temp, "wb")) {
-        std::string second = "Konec";
-        if (p.Message(MsgKind::Error, out.OpenError() + "\n\nOpakovat pokus o otevření souboru pro zápis ?",
-                      "Opakovat", &second)
-                .result != 1)
-            return 1;
-    }
+    while (!out.Open(temp, "wb"))
+        if (!p.AskRetry(out.OpenError() + kRetryWrite)) return 1;
     const std::string& d = ctx.csvDelim;
     out.Write("Datum" + d + "Cas" + d + "M-Bus adresa" + d + "Udalost" + d + "Hodnota");
     std::string event, value;

@@ -126,7 +126,7 @@ std::optional<Entry> ParseLine(std::string_view line) {
     if (TakeKeyword(s, "-connection")) {
         e.kind = Kind::Connection;
         SkipBlanks(s);
-        if (TakeKeyword(s, "USB") || (s.size() >= 3 && EqualNoCase(s.substr(0, 3), "USB"))) {
+        if (s.size() >= 3 && EqualNoCase(s.substr(0, 3), "USB")) {  // anything after "USB" is ignored
             e.conn.Type = ConnectSettings::TypeUsb;
         } else if (TakeKeyword(s, "TCP")) {
             e.valid = ParseTcp(s, e);

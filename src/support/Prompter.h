@@ -101,6 +101,11 @@ public:
         return Message(MsgKind::Error, text, "OK", nullptr, nullptr, title);
     }
     MessageAnswer Notice(const std::string& text) { return Message(MsgKind::Notice, text, "OK"); }
+    // The error with "Opakovat" and "Konec" that every failed file opening shows; true to try again.
+    bool AskRetry(const std::string& text) {
+        const std::string end = "Konec";
+        return Message(MsgKind::Error, text, "Opakovat", &end).result == 1;
+    }
     MessageAnswer Ask(MsgKind kind, const std::string& text, const std::string& first, const std::string& second,
                       const std::string& title = {}, bool noClose = false) {
         return Message(kind, text, first, &second, nullptr, title, noClose);
