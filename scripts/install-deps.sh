@@ -6,6 +6,7 @@ packages=(
   libboost-dev libboost-system-dev libboost-date-time-dev
   libpugixml-dev libfmt-dev libcli11-dev libhidapi-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  qt6-base-dev qt6-svg-dev libgl-dev fonts-dejavu-core
 )
 missing=()
 for p in "${packages[@]}"; do
