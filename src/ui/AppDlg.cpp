@@ -154,7 +154,7 @@ void CAppDlg::TaskEnded() {
     delete task_;
     task_ = nullptr;
     SetTaskButtonsEnabled(true);
-    emit taskFinished();
+    Q_EMIT taskFinished();
     if (closeWhenDone_) close();
 }
 

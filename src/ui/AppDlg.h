@@ -55,7 +55,7 @@ public:
     void OnCsvSettings();
     void OnAbout();
 
-signals:
+Q_SIGNALS:
     void taskFinished();
 
 protected:

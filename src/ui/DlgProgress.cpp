@@ -20,7 +20,7 @@ public:
     void PostPercent(unsigned percent, const char* text) override {
         std::lock_guard lock(mutex_);
         if (!dialog_) return;
-        emit dialog_->percentPosted(percent, text ? QString::fromUtf8(text) : QString(), text != nullptr);
+        Q_EMIT dialog_->percentPosted(percent, text ? QString::fromUtf8(text) : QString(), text != nullptr);
     }
     bool IsWindow() const override {
         std::lock_guard lock(mutex_);
@@ -103,7 +103,7 @@ void CDlgProgress::StartWork() {
         try {
             worker_ = std::thread([this] {
                 operation(param);
-                emit operationDone();
+                Q_EMIT operationDone();
             });
             return;
         } catch (const std::system_error&) {

@@ -39,7 +39,7 @@ public:
     QPushButton* CancelButton() const { return cancel_; }
     bool Started() const { return started_; }
 
-signals:
+Q_SIGNALS:
     void percentPosted(unsigned percent, QString text, bool hasText);
     void operationDone();
 

@@ -22,7 +22,7 @@ class MessageDialogTest : public QObject {
         d.Build();
     }
 
-private slots:
+private Q_SLOTS:
     void buttons_data() {
         QTest::addColumn<QString>("second");
         QTest::addColumn<QString>("third");

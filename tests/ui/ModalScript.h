@@ -14,7 +14,7 @@
 
 #include "ui/DialogPictTxtBtn.h"
 
-namespace quillon::ui::test {
+namespace quillon::ui::uitest {
 
 class ModalScript : public QObject {
 public:
@@ -58,6 +58,11 @@ private:
     void Poll() {
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal) return;
+        if (qEnvironmentVariableIsSet("QUILLON_TEST_TRACE") && modal != lastSeen_) {
+            lastSeen_ = modal;
+            auto* m = qobject_cast<CDialogPictTxtBtn*>(modal);
+            qInfo("modal %s: %s", modal->metaObject()->className(), m ? qPrintable(m->text) : "");
+        }
         if (!steps_.empty() && steps_.front()(modal)) {
             steps_.pop_front();
             return;
@@ -72,6 +77,7 @@ private:
 
     std::deque<Step> steps_;
     QTimer timer_;
+    QWidget* lastSeen_ = nullptr;
 };
 
-}  // namespace quillon::ui::test
+}  // namespace quillon::ui::uitest
