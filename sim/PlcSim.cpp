@@ -34,6 +34,54 @@ constexpr std::size_t kMaxLine = 4096;                   // a page write frame i
 const std::string kGarbage = "\xFF\xFE\x80\x9B\x07\x1B\r";
 const std::string kBanner = ">QUILLON-PLCSIM\r";
 
+// One piece of what goes out for a request: bytes after a delay, or the end of the connection.
+struct Output {
+    std::string bytes;  // over TCP: scrambled when queued
+    std::chrono::milliseconds delay{0};
+    bool close = false;
+};
+
+// The reply with whatever faults hit its frame, as the pieces that go out; returns the text
+// that goes out. "close" and "unplug" end the connection instead of replying.
+std::string ShapeReply(const SimConfig& config, const Reply& reply, const FaultSet& f, std::vector<Output>& parts) {
+    const std::chrono::milliseconds delay(f.delayMs);
+    if (f.close || f.unplug) {
+        parts.push_back({"", delay, true});
+        return {};
+    }
+    if (f.silence) return {};
+
+    std::string text;
+    if (f.garbage) {
+        text = kGarbage;
+    } else {
+        Reply r = reply;
+        if (f.error)
+            r = {'?', {reply.bytes[0], reply.bytes.size() > 1 ? reply.bytes[1] : std::uint8_t(0), *f.error}};
+        if (f.index && r.bytes.size() > 1 && (r.start == '-' || r.start == '?')) --r.bytes[1];
+        ReplyStyle style;
+        style.lower = f.lower;
+        style.badChecksum = f.checksum;
+        style.prefixStation = f.prefix ? config.station : -1;
+        if (f.star) text = RenderReply({'*', {reply.bytes[0]}}, {.lower = f.lower});
+        text += RenderReply(r, style);
+    }
+
+    std::chrono::milliseconds wait = delay;
+    if (f.banner) {
+        parts.push_back({kBanner, wait});
+        wait = kPartGap;
+    }
+    if (f.split && text.size() > 1) {
+        const std::size_t half = text.size() / 2;
+        parts.push_back({text.substr(0, half), wait});
+        parts.push_back({text.substr(half), kPartGap});
+    } else {
+        parts.push_back({text, wait});
+    }
+    return (f.banner ? kBanner : std::string()) + text;
+}
+
 }  // namespace
 
 class Session;
@@ -166,12 +214,6 @@ public:
     }
 
 private:
-    struct Output {
-        std::string bytes;  // already scrambled
-        std::chrono::milliseconds delay{0};
-        bool close = false;
-    };
-
     void ReadMore() {
         socket_.async_read_some(asio::buffer(buffer_), [self = shared_from_this()](auto ec, std::size_t n) {
             if (self->closed_) return;
@@ -210,45 +252,13 @@ private:
 
     // Queues the reply with whatever faults hit this frame; returns the text that goes out.
     std::string Answer(const Reply& reply) {
-        const FaultSet f = sim_.faults.Next();
-        const std::chrono::milliseconds delay(f.delayMs);
-        if (f.close) {
-            closing_ = true;
-            Enqueue({"", delay, true});
-            return {};
+        std::vector<Output> parts;
+        const std::string text = ShapeReply(sim_.config, reply, sim_.faults.Next(), parts);
+        for (Output& part : parts) {
+            if (part.close) closing_ = true;
+            Enqueue(std::move(part));
         }
-        if (f.silence) return {};
-
-        std::string text;
-        if (f.garbage) {
-            text = kGarbage;
-        } else {
-            Reply r = reply;
-            if (f.error)
-                r = {'?',
-                     {reply.bytes[0], reply.bytes.size() > 1 ? reply.bytes[1] : std::uint8_t(0), *f.error}};
-            if (f.index && r.bytes.size() > 1 && (r.start == '-' || r.start == '?')) --r.bytes[1];
-            ReplyStyle style;
-            style.lower = f.lower;
-            style.badChecksum = f.checksum;
-            style.prefixStation = f.prefix ? sim_.config.station : -1;
-            if (f.star) text = RenderReply({'*', {reply.bytes[0]}}, {.lower = f.lower});
-            text += RenderReply(r, style);
-        }
-
-        std::chrono::milliseconds wait = delay;
-        if (f.banner) {
-            Enqueue({kBanner, wait});
-            wait = kPartGap;
-        }
-        if (f.split && text.size() > 1) {
-            const std::size_t half = text.size() / 2;
-            Enqueue({text.substr(0, half), wait});
-            Enqueue({text.substr(half), kPartGap});
-        } else {
-            Enqueue({text, wait});
-        }
-        return (f.banner ? kBanner : std::string()) + text;
+        return text;
     }
 
     void Enqueue(Output out) {
@@ -296,6 +306,84 @@ private:
     bool writing_ = false;
     bool closing_ = false;  // a close is queued: no more input is handled
     bool closed_ = false;
+};
+
+// A connection through packets: the same responder and faults as a socket session, with replies
+// handed out piece by piece when they are due.
+class PacketSession : public PacketLink {
+public:
+    explicit PacketSession(PlcSim::Impl& sim) : sim_(sim), responder_(sim.config.station, sim) {}
+
+    void Put(const std::uint8_t* bytes, std::size_t count) override {
+        std::lock_guard lock(mutex_);
+        for (std::size_t i = 0; i < count && !gone_; ++i) {
+            const char c = char(bytes[i]);
+            if (c == '\r' || c == '\n') {
+                if (!line_.empty()) HandleLine();
+                line_.clear();
+            } else if (line_.size() < kMaxLine) {
+                line_ += c;
+            }
+        }
+    }
+
+    std::string Take(std::size_t max) override {
+        std::lock_guard lock(mutex_);
+        const auto now = std::chrono::steady_clock::now();
+        while (!pending_.empty() && pending_.front().bytes.empty()) pending_.pop_front();
+        if (pending_.empty() || pending_.front().due > now) return {};
+        Piece& front = pending_.front();
+        std::string out = front.bytes.substr(0, max);
+        front.bytes.erase(0, out.size());
+        if (front.bytes.empty()) pending_.pop_front();
+        return out;
+    }
+
+    bool Gone() const override {
+        std::lock_guard lock(mutex_);
+        return gone_;
+    }
+
+private:
+    struct Piece {
+        std::string bytes;
+        std::chrono::steady_clock::time_point due;
+    };
+
+    void HandleLine() {
+        ++sim_.frames;
+        const std::optional<Reply> reply = responder_.Handle(line_);
+        std::string sent;
+        if (reply) {
+            std::vector<Output> parts;
+            sent = ShapeReply(sim_.config, *reply, sim_.faults.Next(), parts);
+            auto due = std::max(std::chrono::steady_clock::now(), lastDue_);
+            for (Output& part : parts) {
+                due += part.delay;
+                if (part.close) {
+                    gone_ = true;
+                    break;
+                }
+                pending_.push_back({std::move(part.bytes), due});
+            }
+            lastDue_ = due;
+        }
+        std::lock_guard observerLock(sim_.observerMutex);
+        if (!sim_.observer) return;
+        try {
+            sim_.observer(line_, sent);
+        } catch (...) {
+            // The observer is a bystander.
+        }
+    }
+
+    PlcSim::Impl& sim_;
+    QrspResponder responder_;
+    mutable std::mutex mutex_;
+    std::string line_;
+    std::deque<Piece> pending_;
+    std::chrono::steady_clock::time_point lastDue_{};
+    bool gone_ = false;
 };
 
 void PlcSim::Impl::Accept() {
@@ -436,7 +524,9 @@ void PlcSim::Start() {
         }
     }
 
-    if (c.connectHost.empty()) {
+    if (!c.tcp) {
+        // Served through OpenPacketLink only.
+    } else if (c.connectHost.empty()) {
         boost::system::error_code ec;
         const auto address = asio::ip::make_address(c.bindAddress, ec);
         if (ec) throw std::runtime_error("bad bind address \"" + c.bindAddress + "\"");
@@ -504,6 +594,11 @@ std::uint64_t PlcSim::FramesServed() const {
 }
 std::uint64_t PlcSim::Connections() const {
     return impl_->connections;
+}
+
+std::shared_ptr<PacketLink> PlcSim::OpenPacketLink() {
+    ++impl_->connections;
+    return std::make_shared<PacketSession>(*impl_);
 }
 
 void PlcSim::SaveState() const {

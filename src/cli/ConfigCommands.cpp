@@ -148,6 +148,7 @@ int RunUpload(UploadArgs& a) {
         return rc;
     }
     app.onConnectionOpened = [&a](CKVDev& dev) { a.connection.Trace(dev); };
+    a.connection.ApplyUsbChoice(prompter);
     prompter.filePaths = {a.settings};
     prompter.answerPolicy = [&](const Question& q) -> std::optional<int> {
         if (q.text.rfind("Zdá se, že v programu již probíhá obsluha archivů", 0) == 0) return a.yes ? 1 : 0;

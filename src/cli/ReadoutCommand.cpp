@@ -24,10 +24,17 @@ struct ReadoutArgs {
     unsigned archive = 0;
     int retries = 0;
     std::string out;
+    std::string usbIndex;
 };
 
 int RunReadoutCommand(const ReadoutArgs& args, bool changeMode) {
     CCliPrompter prompter;
+    std::string badIndex;
+    prompter.comboChoice = ParseUsbIndex(args.usbIndex, badIndex);
+    if (!badIndex.empty()) {
+        std::cerr << badIndex << "\n";
+        return 2;
+    }
     CAppState app(prompter);
     InterruptScope interrupts(&app.stopRequest);
     app.LoadSettings();
@@ -117,6 +124,8 @@ void AddReadoutCommands(CLI::App& app, CommandList& commands) {
     readout->add_option("--archive", args->archive, "read only this archive number")->check(CLI::Range(1, 128));
     readout->add_option("--retries", args->retries, "how often to repeat a failed archive (default 0)")
         ->check(CLI::NonNegativeNumber);
+    readout->add_option("--usb-index", args->usbIndex, "with several PLCs on USB: take the N-th offered (1 = first)")
+        ->type_name("N");
     readout->add_option("--trace", args->trace, "write every frame sent and received to FILE")->type_name("FILE");
     commands.push_back({readout, [args] { return RunReadoutCommand(*args, false); }});
 
@@ -127,6 +136,8 @@ void AddReadoutCommands(CLI::App& app, CommandList& commands) {
     changes->add_option("--out", changeArgs->out, "CSV file for the change records")->required();
     changes->add_option("--retries", changeArgs->retries, "how often to repeat a failed read (default 0)")
         ->check(CLI::NonNegativeNumber);
+    changes->add_option("--usb-index", changeArgs->usbIndex, "with several PLCs on USB: take the N-th offered (1 = first)")
+        ->type_name("N");
     changes->add_option("--trace", changeArgs->trace, "write every frame sent and received to FILE")
         ->type_name("FILE");
     commands.push_back({changes, [changeArgs] { return RunReadoutCommand(*changeArgs, true); }});
