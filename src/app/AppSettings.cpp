@@ -44,7 +44,7 @@ void ApplySystemDelimiter(AppSettings& s, const LocaleInfo& locale, bool& result
 // delimiter gives way.
 void KeepDelimiterApart(AppSettings& s, const LocaleInfo& locale) {
     const std::string decimal = s.DecimalSeparator(locale);
-    if (s.csvDelim == decimal) s.csvDelim = decimal == ";" ? "," : ";";
+    if (s.csvDelim == decimal) s.csvDelim.assign(1, decimal == ";" ? ',' : ';');
 }
 
 // In the file a space is written "\x20": text of blanks alone is dropped by XML readers.
