@@ -40,13 +40,29 @@ void ApplySystemDelimiter(AppSettings& s, const LocaleInfo& locale, bool& result
     result = false;
 }
 
+// A delimiter equal to the decimal separator would split every value into two cells: the
+// delimiter gives way.
+void KeepDelimiterApart(AppSettings& s, const LocaleInfo& locale) {
+    const std::string decimal = s.DecimalSeparator(locale);
+    if (s.csvDelim == decimal) s.csvDelim.assign(1, decimal == ";" ? ',' : ';');
+}
+
+// In the file a space is written "\x20": text of blanks alone is dropped by XML readers.
+std::string FileEscapedDelimiter(const std::string& delimiter) {
+    std::string out;
+    for (char c : EscapeText(delimiter)) out += c == ' ' ? std::string("\\x20") : std::string(1, c);
+    return out;
+}
+
 }  // namespace
 
 bool LoadAppSettingsFrom(AppSettings& s, const std::filesystem::path& file, const LocaleInfo& locale) {
     s = AppSettings{};
     bool result = false;
     pugi::xml_document doc;
-    if (!file.empty() && file.string().size() <= kMaxPathChars && LoadXmlFile(doc, file) == XmlLoad::Loaded) {
+    // A delimiter of blanks alone, as older versions saved a space, is text too.
+    if (!file.empty() && file.string().size() <= kMaxPathChars &&
+        LoadXmlFile(doc, file, nullptr, pugi::parse_default | pugi::parse_ws_pcdata_single) == XmlLoad::Loaded) {
         result = true;
     }
     if (result) {
@@ -69,6 +85,7 @@ bool LoadAppSettingsFrom(AppSettings& s, const std::filesystem::path& file, cons
         }
     }
     ApplySystemDelimiter(s, locale, result);
+    KeepDelimiterApart(s, locale);
     return result;
 }
 
@@ -78,6 +95,7 @@ bool LoadAppSettings(AppSettings& s, const LocaleInfo& locale) {
         s = AppSettings{};
         bool result = false;
         ApplySystemDelimiter(s, locale, result);
+        KeepDelimiterApart(s, locale);
         return false;
     }
     return LoadAppSettingsFrom(s, std::filesystem::path(folder + kAppSettingsFileName), locale);
@@ -100,7 +118,7 @@ bool SaveAppSettingsTo(const AppSettings& s, const std::filesystem::path& file, 
         prompter.Error(kUnexpected);
         return false;
     }
-    delim.text().set(s.delimiterFromSystem == 1 ? "" : EscapeText(s.csvDelim).c_str());
+    delim.text().set(s.delimiterFromSystem == 1 ? "" : FileEscapedDelimiter(s.csvDelim).c_str());
     point.text().set(s.decimalLocale == LocaleInfo::kPoint   ? "."
                      : s.decimalLocale == LocaleInfo::kComma ? ","
                                                              : "");

@@ -5,6 +5,7 @@
 #include "cli/CliPrompter.h"
 #include "cli/FrameTrace.h"
 #include "device/ConnectSettings.h"
+#include "device/ConnectionFailureText.h"
 #include "device/KVDevQrsp.h"
 #include "device/OpenConnection.h"
 #include "support/NumberText.h"
@@ -126,7 +127,10 @@ int CConnectionOptions::Open(CPrompter& prompter, std::unique_ptr<CKVDev>& conne
     if (int rc = Settings(settings, errorText)) return rc;
     if (int rc = OpenTrace(errorText)) return rc;
     ApplyUsbChoice(prompter);
-    if (!OpenConnection(errorText, prompter, settings, connection)) return 1;
+    if (!OpenConnection(errorText, prompter, settings, connection)) {
+        errorText = ConnectionFailureText(settings, errorText);
+        return 1;
+    }
     connection->station = static_cast<std::uint8_t>(settings.qrspDevNumber);
     connection->infoPtr = connection->info.data();
     Trace(*connection);

@@ -12,6 +12,7 @@
 #include "cli/FrameTrace.h"
 #include "device/KVDevQrsp.h"
 #include "device/ConnectSettings.h"
+#include "readout/ReadoutCfg.h"
 
 namespace quillon::cli {
 
@@ -93,6 +94,10 @@ int RunCfgText(CfgTextArgs& a) {
         std::cerr << error << "\n";
         return rc;
     }
+    if (chosen.Type == ConnectSettings::TypeTcp && !chosen.tcpListenMode && !IsControlFileAddress(chosen.tcpIP)) {
+        std::cerr << ControlFileAddressError(chosen.tcpIP) << "\n";
+        return 2;
+    }
     prompter.onEditConnectSettings = [&](ConnectSettings& s, const ConnectDialogRequest&) {
         s = chosen;
         return true;
@@ -129,7 +134,7 @@ void AddReadoutCommands(CLI::App& app, CommandList& commands) {
         app.add_subcommand("changes", "Writes the meter change records of the first archive into a CSV file.");
     changes->add_option("control", changeArgs->controlFile, "read-out control file (.cfg)")->required();
     changes->add_option("--out", changeArgs->out, "CSV file for the change records")->required();
-    changes->add_option("--retries", changeArgs->retries, "how often to repeat a failed read")
+    changes->add_option("--retries", changeArgs->retries, "how often to repeat a failed read (default 0)")
         ->check(CLI::NonNegativeNumber);
     changes->add_option("--usb-index", changeArgs->usbIndex, "with several PLCs on USB: take the N-th offered (1 = first)")
         ->type_name("N");

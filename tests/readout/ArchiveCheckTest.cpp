@@ -111,3 +111,14 @@ TEST(ValueCells, TwoSlotColumnsAndCodeMapping) {
     EXPECT_EQ(ValueCellText(csv, 2, rec.data(), 5, "."), "4294967303");
     EXPECT_EQ(ValueCellText(csv, 2, rec.data(), 4, "."), "??") << "the second slot lies beyond the record";
 }
+
+// The upload keeps the settings file's name in the PLC in Windows-1250: the overview shows it as
+// the user named it.
+TEST(MeterOverview, TheSettingsFileNameComesBackFromWindows1250) {
+    ReadoutContext ctx;
+    const char name[] = "m\xEC\xF8" "en\xED.arcm";  // "měření.arcm" in Windows-1250
+    std::copy(std::begin(name), std::end(name), ctx.libRef.cfgFileName);
+    _archHeader header;
+    const std::string text = MeterOverviewText(ctx, header, 1);
+    EXPECT_EQ(text.rfind("Nahrán soubor nastavení:\r\n'měření.arcm'\r\n", 0), 0u) << text;
+}

@@ -146,7 +146,7 @@ TEST(UsbE2e, NoDeviceGivesTheMessage) {
     UsbPlcs usb(0);
     RunResult r = usb.Cli({"mem", "read", "0x30000000", "16", "--usb"});
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.err, "Na USB nenalezen žádný dostupný automat KORVANEX.\n");
+    EXPECT_EQ(r.err, "spojení s automatem přes USB se nezdařilo: Na USB nenalezen žádný dostupný automat KORVANEX.\n");
 }
 
 TEST(UsbE2e, ADeviceUnpluggedMidReadOutCostsNoRecord) {
