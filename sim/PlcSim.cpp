@@ -1,5 +1,6 @@
 #include "sim/PlcSim.h"
 
+#include <algorithm>
 #include <atomic>
 #include <ctime>
 #include <deque>
@@ -16,6 +17,7 @@
 #include "sim/QrspResponder.h"
 #include "sim/Scrambler.h"
 #include "sim/StateFile.h"
+#include "sim/StatePresets.h"
 
 namespace plcsim {
 
@@ -509,11 +511,15 @@ void PlcSim::Start() {
             throw std::runtime_error(e.what());
         }
     }
-    if (!c.preset.empty() && c.preset != "demo") throw std::runtime_error("unknown preset \"" + c.preset + "\" (demo)");
+    if (!c.preset.empty() &&
+        std::find(PresetNames().begin(), PresetNames().end(), c.preset) == PresetNames().end())
+        throw std::runtime_error("unknown preset \"" + c.preset + "\"");
     if (c.clockRate < 0) throw std::runtime_error("the clock rate must not be negative");
     if (!c.stateFile.empty() && LoadStateFile(c.stateFile, s.memory) && s.library) s.library->Boot(s.library->Now());
     StoreSystemInfo(s.memory, {c.deviceType, c.subType, c.flashSelector, c.deviceNumber});
-    if (c.preset == "demo") {
+    if (!c.preset.empty()) {
+        // Every preset starts from the demo's archives; a library already running (a state file)
+        // is left as it is.
         ArchiveLibrary& library = s.Library();
         if (!library.Running()) {
             const std::uint32_t now = library.Now(), start = (now - kDemoDays * 86400) / 3600 * 3600;
@@ -521,6 +527,7 @@ void PlcSim::Start() {
             if (library.Configure(DemoSettings(start), "demo.arcm", start) != 2)
                 throw std::runtime_error("the demo preset does not fit this device's archive memory");
             library.AdvanceTo(now);
+            ApplyStatePreset(c.preset, library, s.memory);
         }
     }
 

@@ -34,7 +34,8 @@ struct SimConfig {
     // (0: it moves only through SetClock and AdvanceClock).
     std::optional<std::uint32_t> clockStart;
     double clockRate = 0;
-    // "demo": archives already recording when a PLC without archives starts (see DemoPreset.h).
+    // "demo": archives already recording when a PLC without archives starts (see DemoPreset.h);
+    // the other names leave the library in a state a read-out must handle (StatePresets.h).
     std::string preset;
 };
 

@@ -9,6 +9,7 @@
 #include "sim/Faults.h"
 #include "sim/PlcCalendar.h"
 #include "sim/PlcSim.h"
+#include "sim/StatePresets.h"
 #ifdef QUILLON_SIM_USB
 #include "sim/usb/UsbHidBed.h"
 #endif
@@ -129,8 +130,17 @@ int main(int argc, char** argv) {
             }
         });
     app.add_option("--preset", preset,
-                   "demo: two archives already recording for 3 simulated days (kept in --state)")
-        ->check(CLI::IsMember({"demo"}));
+                   "demo: two archives already recording for 3 simulated days (kept in --state); or the\n"
+                   "demo's archives left in a state a read-out must handle:\n"
+                   "  overwriting      archive 1's oldest slot is being overwritten (writing, flags bit 3)\n"
+                   "  oldest-newer     archive 1's oldest slot holds a record newer than the newest\n"
+                   "  unwritten-slots  archive 1's ring has wrapped with three slots never written\n"
+                   "  bad-change-ring  the change ring's write offset names no record\n"
+                   "  medium-table-2   the heat meter's descriptor asks for the second medium table\n"
+                   "  odd-events       change records with undefined events (0, 4, 5, 200)\n"
+                   "  clock-backwards  the PLC clock was set back 6 hours, 3 hours ago\n"
+                   "  library-error    the library stopped with error code 19")
+        ->check(CLI::IsMember(plcsim::PresetNames()));
     app.add_option("--clock-start", clockStart,
                    "PLC clock start \"YYYY-MM-DD HH:MM:SS\" (no zone; default: the real UTC time)")
         ->check([](const std::string& text) {

@@ -71,7 +71,10 @@ int RunReadoutCommand(const ReadoutArgs& args, bool changeMode) {
             std::cout << "archiv " << job.archiveNumber << ": " << (job.finished ? "záznamy změn uloženy" : "chyba")
                       << " -> " << args.out << "\n";
         else if (job.finished)
-            std::cout << "archiv " << job.archiveNumber << ": +" << job.appended << " záznamů -> " << job.csvPath << "\n";
+            std::cout << "archiv " << job.archiveNumber << ": +" << job.appended << " záznamů -> " << job.csvPath
+                      << (job.lost ? ", přepsáno před vyčtením: " + std::to_string(job.lost) : std::string())
+                      << (job.skipped ? ", neuloženo (čas jde zpět): " + std::to_string(job.skipped) : std::string())
+                      << "\n";
         else
             std::cout << "archiv " << job.archiveNumber << ": chyba -> " << job.csvPath << "\n";
     }

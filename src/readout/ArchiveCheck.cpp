@@ -125,6 +125,7 @@ int CheckArchive(const _archHeader& header, _arch_rdout_struct& rdout, ReadoutCo
     }
     ctx.csv.Reset();
     ctx.meterInfo.Reset();
+    ctx.mayHaveLost = false;
     ctx.valueRing = ValueRing(header);
     const ChangeRingInfo changes = ChangeRing(header);
     ctx.meterInfo.changeCount = changes.count;
@@ -199,6 +200,7 @@ int CheckArchive(const _archHeader& header, _arch_rdout_struct& rdout, ReadoutCo
         }
         if (search.outcome == NewRecordSearch::None) n = 0;
         else if (search.outcome == NewRecordSearch::Found) n = search.newestNew + 1;
+        else ctx.mayHaveLost = header.wrapped != 0;
     }
     if (n == 0) {
         if (rdout.Interactive()) p.Message(MsgKind::Info, kNothingNew, "OK");

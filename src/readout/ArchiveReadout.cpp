@@ -175,6 +175,7 @@ int ProcArch_DRUV_v1(const _archHeader& header, const _arch_rdout_struct& rdout,
     // 2. The first record to append.
     std::int64_t j = static_cast<std::int64_t>(count) - 1;
     if (j > 0 && timeOf(j) > timeOf(0)) j = j - 1;  // the oldest slot is being overwritten
+    while (j >= 0 && timeOf(j) >= kNoRecordTime) --j;  // slots never written hold no record
     bool nothingNew = j < 0;
     if (!nothingNew && csv.numRows > 0 && csv.lastTime >= timeOf(j)) {
         std::int64_t k = j - 1;
@@ -186,6 +187,22 @@ int ProcArch_DRUV_v1(const _archHeader& header, const _arch_rdout_struct& rdout,
         if (interactive)
             p.Message(MsgKind::Info, "V automatu není k dispozici žádný novější záznam oproti obsahu souboru.", "OK");
         return 1;
+    }
+
+    // Records the PLC overwrote before this read-out: the IDs between the file's last row and the
+    // first record appended.
+    if (ctx.mayHaveLost && csv.numRows > 0) {
+        const std::uint16_t firstId = GetU16(record(j) + 4);
+        const std::uint16_t lost = static_cast<std::uint16_t>(firstId - csv.lastId - 1);
+        if (lost != 0) {
+            ctx.lostRecords = lost;
+            p.Message(MsgKind::Warning,
+                      fmt::format("Záznamy s ID {} až {} ({} záznamů) byly v automatu přepsány dříve, než byly vyčteny: "
+                                  "mezi posledním řádkem souboru a nejstarším záznamem v automatu chybí.",
+                                  static_cast<std::uint16_t>(csv.lastId + 1), static_cast<std::uint16_t>(firstId - 1),
+                                  lost),
+                      "OK");
+        }
     }
 
     // 3.–4. The new copy and the check file.
@@ -238,11 +255,18 @@ int ProcArch_DRUV_v1(const _archHeader& header, const _arch_rdout_struct& rdout,
         check.Write(marker + "\n");
     }
     std::uint32_t lastAppended = 0;
+    std::uint16_t skippedFromId = 0;
     std::string row, statusRow;
     for (std::int64_t k = j; k >= 0; --k) {
         const std::uint8_t* rec = record(k);
         const std::uint32_t t = GetU32(rec);
-        if (t < lastAppended) break;
+        if (t >= kNoRecordTime) continue;
+        if (t < lastAppended) {
+            // The PLC's clock went back: what follows would break the file's order.
+            ctx.skippedRecords = static_cast<std::uint32_t>(k + 1);
+            skippedFromId = GetU16(rec + 4);
+            break;
+        }
         lastAppended = t;
         row = DataRowPrefix(GetU16(rec + 4), t, delim);
         statusRow.clear();
@@ -283,6 +307,12 @@ int ProcArch_DRUV_v1(const _archHeader& header, const _arch_rdout_struct& rdout,
     }
     FlushToDisk(csvPath);
     ctx.newRecordsSaved = true;
+    if (ctx.skippedRecords)
+        p.Message(MsgKind::Warning,
+                  fmt::format("Záznam s ID {} má dřívější čas než záznam uložený před ním (hodiny automatu byly "
+                              "nejspíš posunuty zpět): {} záznamů od něj dál nebylo uloženo.",
+                              skippedFromId, ctx.skippedRecords),
+                  "OK");
     if (!renameText.empty()) {
         p.Message(MsgKind::Warning,
                   "Uložení dat archivu probehlo v pořádku, nezdařilo se ale přejmenování některého souboru (je otevřen "

@@ -59,7 +59,13 @@ TEST(NewRecordSearch, NoneAllAndUnwrittenSlots) {
     });
     EXPECT_EQ(probed, (std::vector<std::uint32_t>{0, 9, 8}));
     EXPECT_EQ(Search(2, 0, 1).outcome, NewRecordSearch::Found);
-    EXPECT_EQ(Search(10, 0, 2).outcome, NewRecordSearch::Failed) << "two unwritten slots: no outcome";
+    // More slots never written are searched past: they are not newer than the file.
+    for (std::uint32_t unwritten : {2u, 3u, 9u}) {
+        NewRecordSearch r = Search(10, 0, unwritten);
+        EXPECT_EQ(r.outcome, NewRecordSearch::Found) << unwritten;
+        EXPECT_EQ(r.newestNew, 9 - unwritten) << unwritten;
+    }
+    EXPECT_EQ(Search(10, 1'000'000 - 60 * 3, 4).newestNew, 2u) << "the boundary among the written records";
     // A failed read ends the search with its own outcome (the connection's error is shown).
     EXPECT_EQ(SearchNewRecords(10, 5, [](std::uint32_t, std::uint32_t&) { return false; }).outcome,
               NewRecordSearch::ReadFailed);
