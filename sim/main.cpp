@@ -90,7 +90,7 @@ int ServeUsb(const plcsim::SimConfig& base, int devices, sigset_t& stopSignals) 
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"quillon-plcsim - a simulated PLC that speaks QRSP over TCP"};
+    CLI::App app{"quillon-plcsim - a simulated PLC that speaks QRSP over TCP, or as USB HID devices (--usb)"};
     app.footer(std::string(plcsim::kFaultHelp) + "\n\n" + kExitCodes);
 
     int port = 0;
