@@ -134,6 +134,13 @@ void ArchiveLibrary::AfterWrite(std::uint32_t address, std::size_t count) {
             }
         }
         CatchUp();
+        const std::uint64_t control = HeaderAddr(0) + 55;
+        if (jumpOnResume_ && !archives_.empty() && from <= control && to > control &&
+            !(memory_.Read(HeaderAddr(0) + 55, 1)[0] & ArchiveHeader::kPause)) {
+            const std::uint32_t jump = jumpOnResume_;
+            jumpOnResume_ = 0;
+            AdvanceTo(now_ + jump);
+        }
     }
 }
 

@@ -60,6 +60,9 @@ public:
     void InjectChange(const ChangeRecord& record) { Change(record); }
     // The meter's descriptor flags (bit 5: the second medium-name table) and medium code.
     void SetMeterDescriptor(int meter, std::uint8_t flags, std::uint8_t medium);
+    // When the PC next resumes the first archive (clears its pause bit), the clock jumps `seconds`
+    // ahead and every record due on the way is written at once.
+    void JumpOnResume(std::uint32_t seconds) { jumpOnResume_ = seconds; }
     // The library stops with an error code in libState (no archives).
     void ReportError(std::uint8_t code) { Fail(code); }
     // The header of an archive as the PC reads it (0 is the first), and writing it back as it is.
@@ -111,6 +114,7 @@ private:
     std::vector<Archive> archives_;
     std::vector<Meter> meters_;
     std::vector<ChangeRecord> heldChanges_;  // while the first archive is paused
+    std::uint32_t jumpOnResume_ = 0;
 };
 
 }  // namespace plcsim

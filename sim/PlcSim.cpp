@@ -151,7 +151,7 @@ struct PlcSim::Impl : MemoryPort {
     // The running clock counts from here (memory lock held).
     void AnchorClock() {
         clockAnchor = std::chrono::steady_clock::now();
-        clockBase = library ? library->Now() : 0;
+        clockBase = clockLastSet = library ? library->Now() : 0;
     }
     void TickClock();
 
@@ -185,6 +185,7 @@ struct PlcSim::Impl : MemoryPort {
     std::optional<ArchiveLibrary> library;
     std::chrono::steady_clock::time_point clockAnchor;
     std::uint32_t clockBase = 0;
+    std::uint32_t clockLastSet = 0;  // the library's clock after the last tick
     std::shared_ptr<tcp::socket> dialing;
     std::shared_ptr<Session> session;
     std::thread thread;
@@ -450,7 +451,12 @@ void PlcSim::Impl::TickClock() {
             const double elapsed =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - clockAnchor).count();
             const double target = double(clockBase) + elapsed * config.clockRate;
-            library->AdvanceTo(std::uint32_t(std::min(target, 4294967295.0)));
+            if (library->Now() > clockLastSet) {
+                AnchorClock();  // the library's clock jumped on its own (a preset): run on from there
+            } else {
+                library->AdvanceTo(std::uint32_t(std::min(target, 4294967295.0)));
+            }
+            clockLastSet = library->Now();
         }
         TickClock();
     });

@@ -36,7 +36,8 @@ void HalfWrittenRecord(ArchiveLibrary& library, PlcMemory& memory, const Archive
 const std::vector<std::string>& PresetNames() {
     static const std::vector<std::string> kNames = {"demo",           "overwriting",    "oldest-newer",
                                                     "unwritten-slots", "bad-change-ring", "medium-table-2",
-                                                    "odd-events",      "clock-backwards", "library-error"};
+                                                    "odd-events",      "clock-backwards", "library-error",
+                                                    "overrun"};
     return kNames;
 }
 
@@ -74,6 +75,8 @@ void ApplyStatePreset(const std::string& name, ArchiveLibrary& library, PlcMemor
         library.AdvanceTo(now - 3 * kHour);
     } else if (name == "library-error") {
         library.ReportError(19);
+    } else if (name == "overrun") {
+        library.JumpOnResume(250 * 900);  // archive 1 records every 15 minutes into 200 slots
     } else {
         throw std::invalid_argument("unknown preset \"" + name + "\"");
     }

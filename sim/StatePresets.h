@@ -22,9 +22,8 @@ class PlcMemory;
 //   clock-backwards  the PLC clock was set back 6 hours 3 hours ago: archive 1's newest records
 //                    are older than the ones before them
 //   library-error    the library stopped with error code 19 (no archives)
-//
-// Records lost to a full ring (more new records than the ring holds) need no preset: let the clock
-// run past the ring's span between two read-outs (--clock-rate).
+//   overrun          when the first read-out resumes archive 1, 250 records (more than its ring of
+//                    200 holds) fall due at once: the next read-out finds records overwritten
 const std::vector<std::string>& PresetNames();
 
 // Applies a state preset to a library already running the demo's archives; "demo" does nothing.

@@ -139,7 +139,9 @@ int main(int argc, char** argv) {
                    "  medium-table-2   the heat meter's descriptor asks for the second medium table\n"
                    "  odd-events       change records with undefined events (0, 4, 5, 200)\n"
                    "  clock-backwards  the PLC clock was set back 6 hours, 3 hours ago\n"
-                   "  library-error    the library stopped with error code 19")
+                   "  library-error    the library stopped with error code 19\n"
+                   "  overrun          when a read-out resumes archive 1, 250 records fall due at once\n"
+                   "                   (its ring holds 200): the next read-out finds records overwritten")
         ->check(CLI::IsMember(plcsim::PresetNames()));
     app.add_option("--clock-start", clockStart,
                    "PLC clock start \"YYYY-MM-DD HH:MM:SS\" (no zone; default: the real UTC time)")

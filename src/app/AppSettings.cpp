@@ -40,11 +40,15 @@ void ApplySystemDelimiter(AppSettings& s, const LocaleInfo& locale, bool& result
     result = false;
 }
 
-// A delimiter equal to the decimal separator would split every value into two cells: the
-// delimiter gives way.
+// A delimiter equal to the decimal separator would split every value into two cells, and one
+// that begins with a digit or holds a double quote cannot delimit a data row (its ID, or the
+// quoting, would swallow it: the file would never read back, and every read-out would append all
+// records again). Such a delimiter gives way.
 void KeepDelimiterApart(AppSettings& s, const LocaleInfo& locale) {
     const std::string decimal = s.DecimalSeparator(locale);
-    if (s.csvDelim == decimal) s.csvDelim.assign(1, decimal == ";" ? ',' : ';');
+    const bool unusable = s.csvDelim.empty() || (s.csvDelim[0] >= '0' && s.csvDelim[0] <= '9') ||
+                          s.csvDelim.find('"') != std::string::npos;
+    if (unusable || s.csvDelim == decimal) s.csvDelim.assign(1, decimal == ";" ? ',' : ';');
 }
 
 // In the file a space is written "\x20": text of blanks alone is dropped by XML readers.

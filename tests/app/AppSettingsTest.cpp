@@ -164,6 +164,10 @@ TEST(AppSettings, DelimiterNeverEqualsTheDecimalSeparator) {
         {"<CsvDelim>,</CsvDelim><CsvDecPoint>.</CsvDecPoint>", kCzech, ",", "."},
         {"<CsvDelim>.</CsvDelim>", english, ";", "."},
         {"", kCzech, ";", ","},
+        {"<CsvDelim>1</CsvDelim>", english, ";", "."},  // no data row could be told
+        {"<CsvDelim>\"</CsvDelim>", english, ";", "."},
+        {"<CsvDelim>x\"</CsvDelim>", english, ";", "."},
+        {"<CsvDelim>x1</CsvDelim>", english, "x1", "."},
     };
     for (const auto& c : cases) {
         Loaded r = LoadText(SettingsXml(c.body), c.locale);
@@ -177,7 +181,8 @@ TEST(AppSettings, EveryPrintableDelimiterSurvivesSaveAndLoad) {
     test::TempDir dir;
     test::CScriptedPrompter prompter;
     std::vector<std::string> delimiters = {"  ", " ; ", "\t "};
-    for (char c = 32; c < 127; ++c) delimiters.push_back(std::string(1, c));
+    for (char c = 32; c < 127; ++c)
+        if (c != '"' && (c < '0' || c > '9')) delimiters.push_back(std::string(1, c));  // those give way
     for (const std::string& d : delimiters) {
         AppSettings s;
         s.delimiterFromSystem = 0;

@@ -122,10 +122,9 @@ TEST(SimStatesE2e, SlotsNeverWrittenAreSkipped) {
 // More new records than the ring holds: what is there is appended, and the read-out says how many
 // were overwritten before they could be read.
 TEST(SimStatesE2e, RecordsOverwrittenBeforeTheReadOutAreCounted) {
-    Bench b("demo");
-    ASSERT_EQ(b.Readout().rc, 0);
+    Bench b("overrun");
+    ASSERT_EQ(b.Readout().rc, 0);  // on resuming, 250 new records fall due in a ring of 200
     const auto before = b.Rows();
-    b.sim.AdvanceClock(250 * 900);  // 250 new records into a ring of 200
     CliResult r = b.Readout();
     ASSERT_EQ(r.rc, 0) << r.err;
     EXPECT_EQ(r.out, Appended(200, b.csv, ", přepsáno před vyčtením: 50"));
