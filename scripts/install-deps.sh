@@ -5,6 +5,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   libboost-dev libboost-system-dev libboost-date-time-dev
   libpugixml-dev libfmt-dev libcli11-dev libhidapi-dev
+  umockdev libumockdev-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-svg-dev libgl-dev fonts-dejavu-core
 )

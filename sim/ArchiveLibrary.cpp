@@ -134,6 +134,13 @@ void ArchiveLibrary::AfterWrite(std::uint32_t address, std::size_t count) {
             }
         }
         CatchUp();
+        const std::uint64_t control = HeaderAddr(0) + 55;
+        if (jumpOnResume_ && !archives_.empty() && from <= control && to > control &&
+            !(memory_.Read(HeaderAddr(0) + 55, 1)[0] & ArchiveHeader::kPause)) {
+            const std::uint32_t jump = jumpOnResume_;
+            jumpOnResume_ = 0;
+            AdvanceTo(now_ + jump);
+        }
     }
 }
 
@@ -233,8 +240,9 @@ std::vector<std::uint8_t> ArchiveLibrary::Descriptor(int meter) const {
     if (meter < 0) return d;
     const Meter& m = meters_[std::size_t(meter)];
     const GatewayMeter& g = GatewayMeters()[std::size_t(meter)];
+    d[0] = m.flags;
     d[1] = g.address;
-    d[2] = g.medium;
+    d[2] = m.medium == 0xFF ? g.medium : m.medium;
     d[3] = m.knownError ? 0x02 : 0x00;
     d[4] = kBaud2400;
     Put32(d, 8, m.knownId);
@@ -316,6 +324,8 @@ void ArchiveLibrary::WriteValueRecord(const Archive& a, ArchiveHeader& h, std::u
         r.slots.push_back({MeterItemValue(item, t), s1, s2});
     }
     memory_.Write(layout_.dataBase + h.writePos, r.Encode());
+    h.writing = 0;  // a slot left half-written is finished now
+    h.flags = std::uint8_t(h.flags & ~0x08);
     ++h.recCounter;
     h.writePos += h.RecordSize();
     if (h.writePos + h.RecordSize() > h.chgBegin) {
@@ -376,6 +386,13 @@ void ArchiveLibrary::PollMeters() {
 void ArchiveLibrary::SetMeterId(int meter, std::uint32_t id) {
     meters_.at(std::size_t(meter)).id = id;
     PollMeters();
+}
+
+void ArchiveLibrary::SetMeterDescriptor(int meter, std::uint8_t flags, std::uint8_t medium) {
+    Meter& m = meters_.at(std::size_t(meter));
+    m.flags = flags;
+    m.medium = medium;
+    if (running_) WriteRunTimeSettings();
 }
 
 void ArchiveLibrary::SetMeterError(int meter, bool inError, std::uint8_t appError) {

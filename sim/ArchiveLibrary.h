@@ -56,6 +56,19 @@ public:
     void SetMeterId(int meter, std::uint32_t id);
     void SetMeterError(int meter, bool inError, std::uint8_t appError);
 
+    // A change record as the gateway would report it (any event code).
+    void InjectChange(const ChangeRecord& record) { Change(record); }
+    // The meter's descriptor flags (bit 5: the second medium-name table) and medium code.
+    void SetMeterDescriptor(int meter, std::uint8_t flags, std::uint8_t medium);
+    // When the PC next resumes the first archive (clears its pause bit), the clock jumps `seconds`
+    // ahead and every record due on the way is written at once.
+    void JumpOnResume(std::uint32_t seconds) { jumpOnResume_ = seconds; }
+    // The library stops with an error code in libState (no archives).
+    void ReportError(std::uint8_t code) { Fail(code); }
+    // The header of an archive as the PC reads it (0 is the first), and writing it back as it is.
+    ArchiveHeader ReadHeader(std::size_t archive) const { return Header(archive); }
+    void WriteHeader(std::size_t archive, const ArchiveHeader& h) { Store(archive, h); }
+
     bool Running() const { return running_; }
     std::uint8_t LibState() const;
 
@@ -70,6 +83,7 @@ private:
         bool error = false;
         std::uint8_t appErr = 0;
         std::uint32_t knownId = 0;  // what the library last saw
+        std::uint8_t flags = 0, medium = 0xFF;  // descriptor flags and medium (0xFF: the gateway's)
         bool knownError = false;
         std::uint8_t dataErr = 0;
         bool watched = false;
@@ -100,6 +114,7 @@ private:
     std::vector<Archive> archives_;
     std::vector<Meter> meters_;
     std::vector<ChangeRecord> heldChanges_;  // while the first archive is paused
+    std::uint32_t jumpOnResume_ = 0;
 };
 
 }  // namespace plcsim

@@ -18,6 +18,7 @@ constexpr KindName kKinds[] = {
     {"delay", FaultKind::Delay, true},        {"star", FaultKind::Star, false},
     {"prefix", FaultKind::Prefix, false},     {"lower", FaultKind::Lower, false},
     {"split", FaultKind::Split, false},       {"banner", FaultKind::Banner, false},
+    {"unplug", FaultKind::Unplug, false},
 };
 
 // Whole text as an unsigned number: decimal, or hexadecimal with "0x".
@@ -66,6 +67,8 @@ const char* const kFaultHelp =
     "  lower         lower-case hex digits\n"
     "  split         the reply in two writes a few ms apart\n"
     "  banner        a '>' text line, sent on its own, before the reply\n"
+    "  unplug        USB: the device is gone instead of replying; its feature reports fail\n"
+    "                until it is opened again (over TCP: as close)\n"
     "Example: --fault checksum@3 --fault delay:500%10 --fault error:0x59@1";
 
 ScriptedFault ParseFault(const std::string& text) {
@@ -158,6 +161,9 @@ FaultSet FaultPlan::Next() {
                 break;
             case FaultKind::Banner:
                 set.banner = true;
+                break;
+            case FaultKind::Unplug:
+                set.unplug = true;
                 break;
         }
     }

@@ -19,7 +19,8 @@ enum class FaultKind {
     Prefix,
     Lower,
     Split,
-    Banner
+    Banner,
+    Unplug
 };
 
 // One scripted fault: KIND[:ARG][@N | %N].
@@ -42,6 +43,7 @@ extern const char* const kFaultHelp;
 struct FaultSet {
     bool checksum = false, index = false, silence = false, close = false, garbage = false;
     bool star = false, prefix = false, lower = false, split = false, banner = false;
+    bool unplug = false;
     std::optional<std::uint8_t> error;
     unsigned delayMs = 0;
 };

@@ -1,5 +1,6 @@
 #include "sim/PlcSim.h"
 
+#include <algorithm>
 #include <atomic>
 #include <ctime>
 #include <deque>
@@ -16,6 +17,7 @@
 #include "sim/QrspResponder.h"
 #include "sim/Scrambler.h"
 #include "sim/StateFile.h"
+#include "sim/StatePresets.h"
 
 namespace plcsim {
 
@@ -33,6 +35,54 @@ constexpr std::size_t kMaxLine = 4096;                   // a page write frame i
 // positions of both sides in step.
 const std::string kGarbage = "\xFF\xFE\x80\x9B\x07\x1B\r";
 const std::string kBanner = ">QUILLON-PLCSIM\r";
+
+// One piece of what goes out for a request: bytes after a delay, or the end of the connection.
+struct Output {
+    std::string bytes;  // over TCP: scrambled when queued
+    std::chrono::milliseconds delay{0};
+    bool close = false;
+};
+
+// The reply with whatever faults hit its frame, as the pieces that go out; returns the text
+// that goes out. "close" and "unplug" end the connection instead of replying.
+std::string ShapeReply(const SimConfig& config, const Reply& reply, const FaultSet& f, std::vector<Output>& parts) {
+    const std::chrono::milliseconds delay(f.delayMs);
+    if (f.close || f.unplug) {
+        parts.push_back({"", delay, true});
+        return {};
+    }
+    if (f.silence) return {};
+
+    std::string text;
+    if (f.garbage) {
+        text = kGarbage;
+    } else {
+        Reply r = reply;
+        if (f.error)
+            r = {'?', {reply.bytes[0], reply.bytes.size() > 1 ? reply.bytes[1] : std::uint8_t(0), *f.error}};
+        if (f.index && r.bytes.size() > 1 && (r.start == '-' || r.start == '?')) --r.bytes[1];
+        ReplyStyle style;
+        style.lower = f.lower;
+        style.badChecksum = f.checksum;
+        style.prefixStation = f.prefix ? config.station : -1;
+        if (f.star) text = RenderReply({'*', {reply.bytes[0]}}, {.lower = f.lower});
+        text += RenderReply(r, style);
+    }
+
+    std::chrono::milliseconds wait = delay;
+    if (f.banner) {
+        parts.push_back({kBanner, wait});
+        wait = kPartGap;
+    }
+    if (f.split && text.size() > 1) {
+        const std::size_t half = text.size() / 2;
+        parts.push_back({text.substr(0, half), wait});
+        parts.push_back({text.substr(half), kPartGap});
+    } else {
+        parts.push_back({text, wait});
+    }
+    return (f.banner ? kBanner : std::string()) + text;
+}
 
 }  // namespace
 
@@ -101,7 +151,7 @@ struct PlcSim::Impl : MemoryPort {
     // The running clock counts from here (memory lock held).
     void AnchorClock() {
         clockAnchor = std::chrono::steady_clock::now();
-        clockBase = library ? library->Now() : 0;
+        clockBase = clockLastSet = library ? library->Now() : 0;
     }
     void TickClock();
 
@@ -135,6 +185,7 @@ struct PlcSim::Impl : MemoryPort {
     std::optional<ArchiveLibrary> library;
     std::chrono::steady_clock::time_point clockAnchor;
     std::uint32_t clockBase = 0;
+    std::uint32_t clockLastSet = 0;  // the library's clock after the last tick
     std::shared_ptr<tcp::socket> dialing;
     std::shared_ptr<Session> session;
     std::thread thread;
@@ -166,12 +217,6 @@ public:
     }
 
 private:
-    struct Output {
-        std::string bytes;  // already scrambled
-        std::chrono::milliseconds delay{0};
-        bool close = false;
-    };
-
     void ReadMore() {
         socket_.async_read_some(asio::buffer(buffer_), [self = shared_from_this()](auto ec, std::size_t n) {
             if (self->closed_) return;
@@ -210,45 +255,13 @@ private:
 
     // Queues the reply with whatever faults hit this frame; returns the text that goes out.
     std::string Answer(const Reply& reply) {
-        const FaultSet f = sim_.faults.Next();
-        const std::chrono::milliseconds delay(f.delayMs);
-        if (f.close) {
-            closing_ = true;
-            Enqueue({"", delay, true});
-            return {};
+        std::vector<Output> parts;
+        const std::string text = ShapeReply(sim_.config, reply, sim_.faults.Next(), parts);
+        for (Output& part : parts) {
+            if (part.close) closing_ = true;
+            Enqueue(std::move(part));
         }
-        if (f.silence) return {};
-
-        std::string text;
-        if (f.garbage) {
-            text = kGarbage;
-        } else {
-            Reply r = reply;
-            if (f.error)
-                r = {'?',
-                     {reply.bytes[0], reply.bytes.size() > 1 ? reply.bytes[1] : std::uint8_t(0), *f.error}};
-            if (f.index && r.bytes.size() > 1 && (r.start == '-' || r.start == '?')) --r.bytes[1];
-            ReplyStyle style;
-            style.lower = f.lower;
-            style.badChecksum = f.checksum;
-            style.prefixStation = f.prefix ? sim_.config.station : -1;
-            if (f.star) text = RenderReply({'*', {reply.bytes[0]}}, {.lower = f.lower});
-            text += RenderReply(r, style);
-        }
-
-        std::chrono::milliseconds wait = delay;
-        if (f.banner) {
-            Enqueue({kBanner, wait});
-            wait = kPartGap;
-        }
-        if (f.split && text.size() > 1) {
-            const std::size_t half = text.size() / 2;
-            Enqueue({text.substr(0, half), wait});
-            Enqueue({text.substr(half), kPartGap});
-        } else {
-            Enqueue({text, wait});
-        }
-        return (f.banner ? kBanner : std::string()) + text;
+        return text;
     }
 
     void Enqueue(Output out) {
@@ -296,6 +309,84 @@ private:
     bool writing_ = false;
     bool closing_ = false;  // a close is queued: no more input is handled
     bool closed_ = false;
+};
+
+// A connection through packets: the same responder and faults as a socket session, with replies
+// handed out piece by piece when they are due.
+class PacketSession : public PacketLink {
+public:
+    explicit PacketSession(PlcSim::Impl& sim) : sim_(sim), responder_(sim.config.station, sim) {}
+
+    void Put(const std::uint8_t* bytes, std::size_t count) override {
+        std::lock_guard lock(mutex_);
+        for (std::size_t i = 0; i < count && !gone_; ++i) {
+            const char c = char(bytes[i]);
+            if (c == '\r' || c == '\n') {
+                if (!line_.empty()) HandleLine();
+                line_.clear();
+            } else if (line_.size() < kMaxLine) {
+                line_ += c;
+            }
+        }
+    }
+
+    std::string Take(std::size_t max) override {
+        std::lock_guard lock(mutex_);
+        const auto now = std::chrono::steady_clock::now();
+        while (!pending_.empty() && pending_.front().bytes.empty()) pending_.pop_front();
+        if (pending_.empty() || pending_.front().due > now) return {};
+        Piece& front = pending_.front();
+        std::string out = front.bytes.substr(0, max);
+        front.bytes.erase(0, out.size());
+        if (front.bytes.empty()) pending_.pop_front();
+        return out;
+    }
+
+    bool Gone() const override {
+        std::lock_guard lock(mutex_);
+        return gone_;
+    }
+
+private:
+    struct Piece {
+        std::string bytes;
+        std::chrono::steady_clock::time_point due;
+    };
+
+    void HandleLine() {
+        ++sim_.frames;
+        const std::optional<Reply> reply = responder_.Handle(line_);
+        std::string sent;
+        if (reply) {
+            std::vector<Output> parts;
+            sent = ShapeReply(sim_.config, *reply, sim_.faults.Next(), parts);
+            auto due = std::max(std::chrono::steady_clock::now(), lastDue_);
+            for (Output& part : parts) {
+                due += part.delay;
+                if (part.close) {
+                    gone_ = true;
+                    break;
+                }
+                pending_.push_back({std::move(part.bytes), due});
+            }
+            lastDue_ = due;
+        }
+        std::lock_guard observerLock(sim_.observerMutex);
+        if (!sim_.observer) return;
+        try {
+            sim_.observer(line_, sent);
+        } catch (...) {
+            // The observer is a bystander.
+        }
+    }
+
+    PlcSim::Impl& sim_;
+    QrspResponder responder_;
+    mutable std::mutex mutex_;
+    std::string line_;
+    std::deque<Piece> pending_;
+    std::chrono::steady_clock::time_point lastDue_{};
+    bool gone_ = false;
 };
 
 void PlcSim::Impl::Accept() {
@@ -360,7 +451,12 @@ void PlcSim::Impl::TickClock() {
             const double elapsed =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - clockAnchor).count();
             const double target = double(clockBase) + elapsed * config.clockRate;
-            library->AdvanceTo(std::uint32_t(std::min(target, 4294967295.0)));
+            if (library->Now() > clockLastSet) {
+                AnchorClock();  // the library's clock jumped on its own (a preset): run on from there
+            } else {
+                library->AdvanceTo(std::uint32_t(std::min(target, 4294967295.0)));
+            }
+            clockLastSet = library->Now();
         }
         TickClock();
     });
@@ -421,11 +517,15 @@ void PlcSim::Start() {
             throw std::runtime_error(e.what());
         }
     }
-    if (!c.preset.empty() && c.preset != "demo") throw std::runtime_error("unknown preset \"" + c.preset + "\" (demo)");
+    if (!c.preset.empty() &&
+        std::find(PresetNames().begin(), PresetNames().end(), c.preset) == PresetNames().end())
+        throw std::runtime_error("unknown preset \"" + c.preset + "\"");
     if (c.clockRate < 0) throw std::runtime_error("the clock rate must not be negative");
     if (!c.stateFile.empty() && LoadStateFile(c.stateFile, s.memory) && s.library) s.library->Boot(s.library->Now());
     StoreSystemInfo(s.memory, {c.deviceType, c.subType, c.flashSelector, c.deviceNumber});
-    if (c.preset == "demo") {
+    if (!c.preset.empty()) {
+        // Every preset starts from the demo's archives; a library already running (a state file)
+        // is left as it is.
         ArchiveLibrary& library = s.Library();
         if (!library.Running()) {
             const std::uint32_t now = library.Now(), start = (now - kDemoDays * 86400) / 3600 * 3600;
@@ -433,10 +533,13 @@ void PlcSim::Start() {
             if (library.Configure(DemoSettings(start), "demo.arcm", start) != 2)
                 throw std::runtime_error("the demo preset does not fit this device's archive memory");
             library.AdvanceTo(now);
+            ApplyStatePreset(c.preset, library, s.memory);
         }
     }
 
-    if (c.connectHost.empty()) {
+    if (!c.tcp) {
+        // Served through OpenPacketLink only.
+    } else if (c.connectHost.empty()) {
         boost::system::error_code ec;
         const auto address = asio::ip::make_address(c.bindAddress, ec);
         if (ec) throw std::runtime_error("bad bind address \"" + c.bindAddress + "\"");
@@ -504,6 +607,11 @@ std::uint64_t PlcSim::FramesServed() const {
 }
 std::uint64_t PlcSim::Connections() const {
     return impl_->connections;
+}
+
+std::shared_ptr<PacketLink> PlcSim::OpenPacketLink() {
+    ++impl_->connections;
+    return std::make_shared<PacketSession>(*impl_);
 }
 
 void PlcSim::SaveState() const {

@@ -27,13 +27,15 @@ struct SimConfig {
     int deviceNumber = 1001;  // bytes 252-253 of the system information, big-endian
     std::vector<std::string> faults;  // same syntax as --fault
     std::string stateFile;            // load at start, save at stop (and on demand)
+    bool tcp = true;                  // false: no socket; the frames come through OpenPacketLink
 
     // The PLC clock (seconds since 1970, no zone): where it starts (nothing: the real UTC time when
     // the simulator is made) and how many simulated seconds pass per real second once started
     // (0: it moves only through SetClock and AdvanceClock).
     std::optional<std::uint32_t> clockStart;
     double clockRate = 0;
-    // "demo": archives already recording when a PLC without archives starts (see DemoPreset.h).
+    // "demo": archives already recording when a PLC without archives starts (see DemoPreset.h);
+    // the other names leave the library in a state a read-out must handle (StatePresets.h).
     std::string preset;
 };
 
@@ -53,6 +55,20 @@ struct MemoryHook {
 // Sees every request frame (unscrambled, without CR) and the reply text as it went out before
 // scrambling (empty when nothing was sent). Called on the I/O thread.
 using FrameObserver = std::function<void(const std::string& request, const std::string& reply)>;
+
+// One connection without a socket, for a transport that carries the frames in packets (the USB
+// HID device and its feature reports): request bytes go in, reply bytes come out once they are
+// due. Never scrambled. Thread-safe.
+class PacketLink {
+public:
+    virtual ~PacketLink() = default;
+    virtual void Put(const std::uint8_t* bytes, std::size_t count) = 0;
+    // Up to `max` bytes of reply that are due now; never parts of two replies (so a '>' line
+    // always travels alone). Empty when nothing is due.
+    virtual std::string Take(std::size_t max) = 0;
+    // An "unplug" (or "close") fault hit: the device is gone for this connection.
+    virtual bool Gone() const = 0;
+};
 
 class PlcSim {
 public:
@@ -77,7 +93,9 @@ public:
     void AddFault(const std::string& fault);  // same syntax as --fault; counted from when it is added
     void ClearFaults();
     std::uint64_t FramesServed() const;  // request frames answered or swallowed so far
-    std::uint64_t Connections() const;   // connections accepted/dialled so far
+    std::uint64_t Connections() const;   // connections accepted/dialled/opened so far
+    // A new connection through packets (the USB device opened again); counts as a connection.
+    std::shared_ptr<PacketLink> OpenPacketLink();
     void SaveState() const;              // writes stateFile now (nothing when it is empty)
 
     // --- The archive library (ArchiveLibrary.h; gateway items and values in MbusGateway.h) ---

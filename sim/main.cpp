@@ -9,6 +9,10 @@
 #include "sim/Faults.h"
 #include "sim/PlcCalendar.h"
 #include "sim/PlcSim.h"
+#include "sim/StatePresets.h"
+#ifdef QUILLON_SIM_USB
+#include "sim/usb/UsbHidBed.h"
+#endif
 
 namespace {
 
@@ -35,10 +39,58 @@ bool ParseHostPort(const std::string& text, std::string& host, std::uint16_t& po
     return true;
 }
 
+// Each device its own PLC; served until SIGINT or SIGTERM, then every state saved and the test
+// bed's folder removed.
+int ServeUsb(const plcsim::SimConfig& base, int devices, sigset_t& stopSignals) {
+#ifdef QUILLON_SIM_USB
+    if (!base.connectHost.empty()) {
+        std::cerr << "quillon-plcsim: --usb and --connect exclude each other\n";
+        return 2;
+    }
+    std::vector<std::unique_ptr<plcsim::PlcSim>> plcs;
+    std::vector<plcsim::PlcSim*> served;
+    int rc = 0;
+    try {
+        for (int i = 0; i < devices; ++i) {
+            plcsim::SimConfig config = base;
+            config.tcp = false;
+            config.password = 0;  // the USB link is never scrambled
+            config.deviceNumber = base.deviceNumber + i;
+            if (i > 0 && !config.stateFile.empty()) config.stateFile += "." + std::to_string(i + 1);
+            plcs.push_back(std::make_unique<plcsim::PlcSim>(config));
+            plcs.back()->Start();
+            served.push_back(plcs.back().get());
+        }
+        plcsim::UsbHidBed bed(served);
+        std::printf("UMOCKDEV_DIR=%s\nready on usb (%d device%s)\n", bed.Dir().c_str(), devices,
+                    devices == 1 ? "" : "s");
+        std::fflush(stdout);
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+    } catch (const std::exception& e) {
+        std::cerr << "quillon-plcsim: " << e.what() << "\n";
+        rc = 1;
+    }
+    for (auto& plc : plcs) {
+        try {
+            plc->Stop();
+        } catch (const std::exception& e) {
+            std::cerr << "quillon-plcsim: " << e.what() << "\n";
+            rc = 1;
+        }
+    }
+    return rc;
+#else
+    (void)base, (void)devices, (void)stopSignals;
+    std::cerr << "quillon-plcsim: this build has no USB device support (umockdev)\n";
+    return 1;
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"quillon-plcsim - a simulated PLC that speaks QRSP over TCP"};
+    CLI::App app{"quillon-plcsim - a simulated PLC that speaks QRSP over TCP, or as USB HID devices (--usb)"};
     app.footer(std::string(plcsim::kFaultHelp) + "\n\n" + kExitCodes);
 
     int port = 0;
@@ -48,6 +100,8 @@ int main(int argc, char** argv) {
     std::optional<int> deviceType, subType;
     double clockRate = 1;
     std::vector<std::string> faults;
+    bool usb = false;
+    int usbDevices = 1;
 
     auto* portOpt = app.add_option("--port", port, "Listen on this TCP port (0 = any free port, printed)")
                         ->check(CLI::Range(0, 65535));
@@ -76,8 +130,19 @@ int main(int argc, char** argv) {
             }
         });
     app.add_option("--preset", preset,
-                   "demo: two archives already recording for 3 simulated days (kept in --state)")
-        ->check(CLI::IsMember({"demo"}));
+                   "demo: two archives already recording for 3 simulated days (kept in --state); or the\n"
+                   "demo's archives left in a state a read-out must handle:\n"
+                   "  overwriting      archive 1's oldest slot is being overwritten (writing, flags bit 3)\n"
+                   "  oldest-newer     archive 1's oldest slot holds a record newer than the newest\n"
+                   "  unwritten-slots  archive 1's ring has wrapped with three slots never written\n"
+                   "  bad-change-ring  the change ring's write offset names no record\n"
+                   "  medium-table-2   the heat meter's descriptor asks for the second medium table\n"
+                   "  odd-events       change records with undefined events (0, 4, 5, 200)\n"
+                   "  clock-backwards  the PLC clock was set back 6 hours, 3 hours ago\n"
+                   "  library-error    the library stopped with error code 19\n"
+                   "  overrun          when a read-out resumes archive 1, 250 records fall due at once\n"
+                   "                   (its ring holds 200): the next read-out finds records overwritten")
+        ->check(CLI::IsMember(plcsim::PresetNames()));
     app.add_option("--clock-start", clockStart,
                    "PLC clock start \"YYYY-MM-DD HH:MM:SS\" (no zone; default: the real UTC time)")
         ->check([](const std::string& text) {
@@ -85,6 +150,17 @@ int main(int argc, char** argv) {
         });
     app.add_option("--clock-rate", clockRate, "Simulated seconds per real second (0 stops the clock)")
         ->check(CLI::Range(0.0, 1e6))
+        ->capture_default_str();
+
+    auto* usbOpt = app.add_flag("--usb", usb,
+                                "Serve the PLC as a USB HID device through umockdev instead of TCP; prints "
+                                "UMOCKDEV_DIR=<folder> for the program's environment (see scripts/with-usb-plcsim.sh)");
+    usbOpt->excludes(portOpt);
+    app.add_option("--usb-devices", usbDevices,
+                   "With --usb: this many devices, each its own PLC (device numbers 1001, 1002, ...; the "
+                   "state of device N>1 in FILE.N)")
+        ->check(CLI::Range(0, 8))
+        ->needs(usbOpt)
         ->capture_default_str();
 
     try {
@@ -123,6 +199,8 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    if (usb) return ServeUsb(config, usbDevices, stopSignals);
 
     plcsim::PlcSim sim(config);
     try {

@@ -64,7 +64,7 @@ bool AddArchive(CAppState& app) {
     }
 
     // 4. Report what is there.
-    std::uint32_t existingBytes = 0;
+    std::uint64_t existingBytes = 0;
     if (pugi::xml_node first = doc.child("ArchItem")) {
         _VRX_Arch existing;
         std::vector<std::string> descriptions;

@@ -40,13 +40,33 @@ void ApplySystemDelimiter(AppSettings& s, const LocaleInfo& locale, bool& result
     result = false;
 }
 
+// A delimiter equal to the decimal separator would split every value into two cells, and one
+// that begins with a digit or holds a double quote cannot delimit a data row (its ID, or the
+// quoting, would swallow it: the file would never read back, and every read-out would append all
+// records again). Such a delimiter gives way.
+void KeepDelimiterApart(AppSettings& s, const LocaleInfo& locale) {
+    const std::string decimal = s.DecimalSeparator(locale);
+    const bool unusable = s.csvDelim.empty() || (s.csvDelim[0] >= '0' && s.csvDelim[0] <= '9') ||
+                          s.csvDelim.find('"') != std::string::npos;
+    if (unusable || s.csvDelim == decimal) s.csvDelim.assign(1, decimal == ";" ? ',' : ';');
+}
+
+// In the file a space is written "\x20": text of blanks alone is dropped by XML readers.
+std::string FileEscapedDelimiter(const std::string& delimiter) {
+    std::string out;
+    for (char c : EscapeText(delimiter)) out += c == ' ' ? std::string("\\x20") : std::string(1, c);
+    return out;
+}
+
 }  // namespace
 
 bool LoadAppSettingsFrom(AppSettings& s, const std::filesystem::path& file, const LocaleInfo& locale) {
     s = AppSettings{};
     bool result = false;
     pugi::xml_document doc;
-    if (!file.empty() && file.string().size() <= kMaxPathChars && LoadXmlFile(doc, file) == XmlLoad::Loaded) {
+    // A delimiter of blanks alone, as older versions saved a space, is text too.
+    if (!file.empty() && file.string().size() <= kMaxPathChars &&
+        LoadXmlFile(doc, file, nullptr, pugi::parse_default | pugi::parse_ws_pcdata_single) == XmlLoad::Loaded) {
         result = true;
     }
     if (result) {
@@ -69,6 +89,7 @@ bool LoadAppSettingsFrom(AppSettings& s, const std::filesystem::path& file, cons
         }
     }
     ApplySystemDelimiter(s, locale, result);
+    KeepDelimiterApart(s, locale);
     return result;
 }
 
@@ -78,6 +99,7 @@ bool LoadAppSettings(AppSettings& s, const LocaleInfo& locale) {
         s = AppSettings{};
         bool result = false;
         ApplySystemDelimiter(s, locale, result);
+        KeepDelimiterApart(s, locale);
         return false;
     }
     return LoadAppSettingsFrom(s, std::filesystem::path(folder + kAppSettingsFileName), locale);
@@ -100,7 +122,7 @@ bool SaveAppSettingsTo(const AppSettings& s, const std::filesystem::path& file, 
         prompter.Error(kUnexpected);
         return false;
     }
-    delim.text().set(s.delimiterFromSystem == 1 ? "" : EscapeText(s.csvDelim).c_str());
+    delim.text().set(s.delimiterFromSystem == 1 ? "" : FileEscapedDelimiter(s.csvDelim).c_str());
     point.text().set(s.decimalLocale == LocaleInfo::kPoint   ? "."
                      : s.decimalLocale == LocaleInfo::kComma ? ","
                                                              : "");

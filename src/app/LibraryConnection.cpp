@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "device/ConnectionFailureText.h"
 #include "device/OpenConnection.h"
 #include "device/ValueType.h"
 #include "support/Prompter.h"
@@ -17,7 +18,7 @@ bool OpenLibraryConnection(CAppState& app, const ConnectSettings& settings, Libr
     CPrompter& p = app.prompter;
     std::string error;
     if (!OpenConnection(error, p, settings, lib.device, app.listenAddress)) {
-        p.Error(error);
+        p.Error(ConnectionFailureText(settings, error));
         return false;
     }
     CKVDev& dev = *lib.device;

@@ -19,6 +19,11 @@ std::optional<std::string> MakeReadoutCfgTextFlow(CAppState& app) {
     request.title = "Spojení na automat s archivy";
     request.tcpAllowed = request.usbAllowed = true;
     if (!p.EditConnectSettings(edited, request) || edited.Type >= ConnectSettings::TypeNone) return std::nullopt;
+    // The control file reads an IPv4 address only: a text naming any other host would not read back.
+    if (edited.Type == ConnectSettings::TypeTcp && !edited.tcpListenMode && !IsControlFileAddress(edited.tcpIP)) {
+        p.Error(ControlFileAddressError(edited.tcpIP));
+        return std::nullopt;
+    }
     bool askPassword = false;
     if (edited.Type == ConnectSettings::TypeTcp) {
         std::string yes = "Ano";

@@ -181,12 +181,13 @@ ReadoutRunResult RunReadout(CAppState& app, const ReadoutRunOptions& options) {
     // The jobs.
     for (std::size_t jobNo = 0; jobNo < jobs.size();) {
         const ReadoutJob& job = jobs[jobNo];
-        ReadoutJobResult jr{job.archiveIndex + 1, job.csvPath, false, 0};
+        ReadoutJobResult jr{job.archiveIndex + 1, job.csvPath, false, 0, 0, 0};
         p.SetArchiveCounter(fmt::format("archiv {}/{}", jobNo + 1, jobs.size()));
         const std::uint32_t headerAddr = ctx.addrs.tableAddr + 56 * job.archiveIndex;
         bool paused = false, failed = false, finished = false;
         ctx.newRecordsSaved = false;
         ctx.appendedRecords = 0;
+        ctx.lostRecords = ctx.skippedRecords = 0;
 
         [&] {
             if (!dev.WriteBit(headerAddr + 55, 0, 1, false, &p)) return void(failed = true);
@@ -264,6 +265,8 @@ ReadoutRunResult RunReadout(CAppState& app, const ReadoutRunOptions& options) {
         }
         jr.finished = finished;
         jr.appended = ctx.appendedRecords;
+        jr.lost = ctx.lostRecords;
+        jr.skipped = ctx.skippedRecords;
         if (app.stopRequest) {
             result.jobs.push_back(jr);
             return result;

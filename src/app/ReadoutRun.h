@@ -21,6 +21,8 @@ struct ReadoutJobResult {
     std::string csvPath;
     bool finished = false;
     std::uint32_t appended = 0;
+    std::uint32_t lost = 0;     // overwritten in the PLC before they were read
+    std::uint32_t skipped = 0;  // not appended: their time runs back
 };
 
 struct ReadoutRunResult {

@@ -55,6 +55,12 @@ bool UploadArchiveSettings(CAppState& app) {
     const std::uint8_t* refImage = lib.refImage.data();
 
     if (ref.SignatureValid() && ref.numArchives > 0) {
+        // The memory rules first: a settings address that breaks them may point anywhere, and
+        // reading there would only give a device error.
+        if (CheckLibRef(ref, addrs, nullptr) != LibRefCheck::Valid) {
+            p.Error(kWrongLibrary);
+            return false;
+        }
         auto head = dev.ReadMem(addrs.cfgReadAddr, 3, VtByte, false, &p);
         if (!head) return deviceFailure();
         if (CheckLibRef(ref, addrs, head.get()) != LibRefCheck::Valid) {

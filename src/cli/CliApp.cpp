@@ -31,8 +31,9 @@ int RunCli(int argc, char** argv) {
     if (mem.Parsed()) return mem.Run();
     for (const CliCommand& c : commands)
         if (c.parser->parsed()) return c.run();
-    std::cout << app.help();
-    return 0;
+    // No command is a usage error like any other.
+    std::cerr << app.help();
+    return 2;
 }
 
 }  // namespace quillon::cli

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <csignal>
 #include <iostream>
 #include <mutex>
@@ -81,7 +82,9 @@ bool InterruptRequested() { return g_interrupted.load() != 0; }
 
 CCliPrompter::CCliPrompter(std::ostream& err, bool terminal) : err_(err), terminal_(terminal) {}
 
-CCliPrompter::CCliPrompter() : CCliPrompter(std::cerr, ::isatty(STDERR_FILENO) == 1) {}
+CCliPrompter::CCliPrompter() : CCliPrompter(std::cerr, ::isatty(STDERR_FILENO) == 1) {
+    if (::isatty(STDIN_FILENO) == 1) choiceInput = &std::cin;
+}
 
 const char* CCliPrompter::KindLabel(MsgKind kind) {
     switch (kind) {
@@ -155,8 +158,28 @@ std::optional<std::string> CCliPrompter::ChooseNumber(const std::string& title, 
     return t;
 }
 
-std::optional<int> CCliPrompter::ComboSelect(const std::string&, const std::vector<std::string>&, int) {
-    return std::nullopt;
+std::optional<int> CCliPrompter::ComboSelect(const std::string& text, const std::vector<std::string>& entries,
+                                             int) {
+    ClearBar();
+    err_ << KindLabel(MsgKind::Info) << ": " << text << "\n";
+    for (std::size_t i = 0; i < entries.size(); ++i) err_ << "  " << i + 1 << ") " << entries[i] << "\n";
+    const auto inRange = [&](long n) { return n >= 1 && static_cast<std::size_t>(n) <= entries.size(); };
+    if (comboChoice) {
+        const long n = *comboChoice + 1L;
+        err_ << "  -> " << n << "\n" << std::flush;
+        return inRange(n) ? *comboChoice : -1;
+    }
+    if (!choiceInput) {
+        err_ << "  (zvolte --usb-index N)\n" << std::flush;
+        return std::nullopt;
+    }
+    err_ << "  číslo (Enter = storno): " << std::flush;
+    std::string line;
+    if (!std::getline(*choiceInput, line) || line.find_first_not_of(" \t\r") == std::string::npos) return std::nullopt;
+    char* end = nullptr;
+    const long n = std::strtol(line.c_str(), &end, 10);
+    const bool number = end != line.c_str() && std::string(end).find_first_not_of(" \t\r") == std::string::npos;
+    return number && inRange(n) ? static_cast<int>(n - 1) : -1;
 }
 
 void CCliPrompter::DispText(const std::string& title, const std::string& text, bool) {

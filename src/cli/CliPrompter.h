@@ -51,6 +51,10 @@ public:
     std::deque<std::filesystem::path> filePaths;
     std::deque<std::string> numberTexts;
     std::optional<std::uint32_t> password;
+    // The choice among several devices: an index given beforehand (--usb-index), else asked on
+    // `choiceInput` (stdin when it is a terminal), else none (the choice is cancelled).
+    std::optional<int> comboChoice;
+    std::istream* choiceInput = nullptr;
     // Raised when the user interrupts (Ctrl+C) while an operation runs.
     std::atomic<int>* stopFlag = nullptr;
 

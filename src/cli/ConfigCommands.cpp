@@ -75,10 +75,15 @@ int RunAddArchive(const AddArchiveArgs& a) {
     };
     prompter.onSelectValues = [&](ValueSelectionRequest& r) {
         std::set<int> found;
-        const std::vector<SelectableItem> items = SelectableItems(*r.datas);  // numbered as in the file
+        const std::vector<SelectableItem> items = SelectableItems(*r.datas);
+        // --values names the VID numbers the settings file gets: every item in use in the meter
+        // configuration counts, also one that cannot be chosen (a continuation under a channel
+        // item not in use), so these are not the selection's own numbers.
+        int vid = 0;
         for (const SelectableItem& item : items) {
-            bool on = item.enabled && (all || wanted.count(item.valueNumber));
-            if (on) found.insert(item.valueNumber);
+            const int number = item.data->inUse ? vid++ : -1;
+            const bool on = item.enabled && (all || wanted.count(number));
+            if (on) found.insert(number);
             item.data->inUse = on ? 1 : 0;
         }
         for (int v : wanted) {
@@ -143,6 +148,7 @@ int RunUpload(UploadArgs& a) {
         return rc;
     }
     app.onConnectionOpened = [&a](CKVDev& dev) { a.connection.Trace(dev); };
+    a.connection.ApplyUsbChoice(prompter);
     prompter.filePaths = {a.settings};
     prompter.answerPolicy = [&](const Question& q) -> std::optional<int> {
         if (q.text.rfind("Zdá se, že v programu již probíhá obsluha archivů", 0) == 0) return a.yes ? 1 : 0;
@@ -169,7 +175,8 @@ void AddConfigCommands(CLI::App& app, CommandList& commands) {
     add->add_option("settings", a->settings, "archive settings file (.arcm); created when missing")->required();
     add->add_option("--meters", a->meters, "meter configuration file (.mmbc)")->required()->check(CLI::ExistingFile);
     add->add_option("--values", a->values,
-                    "\"all\" (every item in use in the meter configuration) or value numbers, e.g. 0,2,5");
+                    "\"all\" (every item in use in the meter configuration) or the value numbers to record, "
+                    "e.g. 0,2,5: the VID numbers of the settings file, the items in use counted from 0");
     add->add_option("--records", a->records, "capacity of the archive in records (1..65535)")->required();
     auto* period = add->add_option("--period", a->period, "record every SECONDS");
     auto* months = add->add_option("--months", a->months, "record at the same time every N months");

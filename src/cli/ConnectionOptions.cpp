@@ -2,8 +2,10 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/CliPrompter.h"
 #include "cli/FrameTrace.h"
 #include "device/ConnectSettings.h"
+#include "device/ConnectionFailureText.h"
 #include "device/KVDevQrsp.h"
 #include "device/OpenConnection.h"
 #include "support/NumberText.h"
@@ -15,6 +17,16 @@ bool ParseCliNumber(const std::string& text, std::uint64_t max, std::uint64_t& v
     if (number.plus || !number.IsUnsignedUpTo(max)) return false;
     value = number.magnitude;
     return true;
+}
+
+std::optional<int> ParseUsbIndex(const std::string& text, std::string& errorText) {
+    std::uint64_t value = 0;
+    if (text.empty()) return std::nullopt;
+    if (!ParseCliNumber(text, 1000, value) || value == 0) {
+        errorText = "--usb-index: expected the number of a device in the list (1, 2, ...), got \"" + text + "\"";
+        return std::nullopt;
+    }
+    return static_cast<int>(value - 1);
 }
 
 CConnectionOptions::CConnectionOptions() = default;
@@ -30,6 +42,8 @@ void CConnectionOptions::AddTo(CLI::App& command) {
     usb->excludes(dde);
     command.add_option("--password", password_, "connection password (0 = none)")->type_name("N");
     command.add_option("--station", station_, "ZERoze station address of the PLC (0-31)")->type_name("N");
+    command.add_option("--usb-index", usbIndex_, "with several PLCs on USB: take the N-th offered (1 = first)")
+        ->type_name("N");
     command.add_option("--trace", trace_, "write every frame sent and received to FILE")->type_name("FILE");
 }
 
@@ -66,6 +80,7 @@ int CConnectionOptions::Settings(ConnectSettings& settings, std::string& errorTe
         settings.tcpPort = settings.tcpService = std::to_string(port);
     }
     std::uint64_t value = 0;
+    if (!usbIndex_.empty() && !ParseUsbIndex(usbIndex_, errorText)) return 2;
     if (!password_.empty()) {
         if (!ParseCliNumber(password_, 0xFFFFF, value)) {
             errorText = "--password: expected a number from 0 to 1048575, got \"" + password_ + "\"";
@@ -95,6 +110,11 @@ int CConnectionOptions::OpenTrace(std::string& errorText) {
     return 0;
 }
 
+void CConnectionOptions::ApplyUsbChoice(CPrompter& prompter) const {
+    std::string ignored;
+    if (auto* cli = dynamic_cast<CCliPrompter*>(&prompter)) cli->comboChoice = ParseUsbIndex(usbIndex_, ignored);
+}
+
 void CConnectionOptions::Trace(CKVDev& connection) const {
     if (auto* qrsp = dynamic_cast<CKVDevQrsp*>(&connection); qrsp && traceFile_) {
         CFrameTrace* trace = traceFile_.get();
@@ -106,7 +126,11 @@ int CConnectionOptions::Open(CPrompter& prompter, std::unique_ptr<CKVDev>& conne
     ConnectSettings settings;
     if (int rc = Settings(settings, errorText)) return rc;
     if (int rc = OpenTrace(errorText)) return rc;
-    if (!OpenConnection(errorText, prompter, settings, connection)) return 1;
+    ApplyUsbChoice(prompter);
+    if (!OpenConnection(errorText, prompter, settings, connection)) {
+        errorText = ConnectionFailureText(settings, errorText);
+        return 1;
+    }
     connection->station = static_cast<std::uint8_t>(settings.qrspDevNumber);
     connection->infoPtr = connection->info.data();
     Trace(*connection);

@@ -1,9 +1,11 @@
 #pragma once
 // The connection options every PLC command of quillon-cli takes, and the opening they lead to:
-// --tcp HOST:PORT | --listen PORT | --usb | --dde SERVICE, --password N, --station N, --trace FILE.
+// --tcp HOST:PORT | --listen PORT | --usb | --dde SERVICE, --password N, --station N, --trace FILE,
+// --usb-index N.
 // Without a kind of connection the settings of "ConnectSettings.xml" are used.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace CLI {
@@ -39,6 +41,8 @@ public:
     // reason), then Trace() attaches it to each connection they open.
     int OpenTrace(std::string& errorText);
     void Trace(CKVDev& connection) const;
+    // Hands --usb-index to the prompter that will be asked to choose among several USB devices.
+    void ApplyUsbChoice(CPrompter& prompter) const;
 
 private:
     std::string tcp_;
@@ -48,8 +52,12 @@ private:
     std::string password_;
     std::string station_;
     std::string trace_;
+    std::string usbIndex_;
     std::unique_ptr<CFrameTrace> traceFile_;
 };
+
+// --usb-index N (1 the first device offered): the index, or nothing when not given or bad.
+std::optional<int> ParseUsbIndex(const std::string& text, std::string& errorText);
 
 // A number given on the command line: decimal or 0x-hexadecimal, at most `max`.
 bool ParseCliNumber(const std::string& text, std::uint64_t max, std::uint64_t& value);

@@ -51,24 +51,24 @@ void PrintHex(std::ostream& out, std::uint32_t address, const std::uint8_t* data
 }  // namespace
 
 CMemCommand::CMemCommand(CLI::App& app) {
-    mem_ = app.add_subcommand("mem", "read and write PLC memory and bits by address");
+    mem_ = app.add_subcommand("mem", "Reads and writes PLC memory and bits by address.");
     mem_->require_subcommand(1);
     const std::string typeHelp = "value type: byte, word, int, longword, longint or float";
     auto addType = [&](CLI::App* command) {
         command->add_option("--type", type_, typeHelp)->check(CLI::IsMember({"byte", "word", "int", "longword", "longint", "float"}));
     };
 
-    read_ = mem_->add_subcommand("read", "print COUNT bytes from ADDR in memory order, as hex");
+    read_ = mem_->add_subcommand("read", "Prints COUNT bytes from ADDR in memory order, as hex.");
     read_->add_option("ADDR", address_, "PLC address, decimal or 0x-hex")->required();
     read_->add_option("COUNT", count_, "number of bytes, decimal or 0x-hex")->required();
     addType(read_);
 
-    write_ = mem_->add_subcommand("write", "write bytes given as hex (memory order) to ADDR");
+    write_ = mem_->add_subcommand("write", "Writes bytes given as hex (memory order) to ADDR.");
     write_->add_option("ADDR", address_, "PLC address, decimal or 0x-hex")->required();
     write_->add_option("HEXBYTES", hex_, "two hex digits a byte, blanks allowed between bytes")->required();
     addType(write_);
 
-    bit_ = mem_->add_subcommand("bit", "read bit BIT of the byte at ADDR, or write it when a value is given");
+    bit_ = mem_->add_subcommand("bit", "Reads bit BIT of the byte at ADDR, or writes it when a value is given.");
     bit_->add_option("ADDR", address_, "PLC address, decimal or 0x-hex")->required();
     bit_->add_option("BIT", bitIndex_, "bit index, 0-7")->required();
     bit_->add_option("VALUE", bitValue_, "0 or 1")->check(CLI::IsMember({"0", "1"}));

@@ -12,6 +12,7 @@
 #include "cli/FrameTrace.h"
 #include "device/KVDevQrsp.h"
 #include "device/ConnectSettings.h"
+#include "readout/ReadoutCfg.h"
 
 namespace quillon::cli {
 
@@ -23,10 +24,17 @@ struct ReadoutArgs {
     unsigned archive = 0;
     int retries = 0;
     std::string out;
+    std::string usbIndex;
 };
 
 int RunReadoutCommand(const ReadoutArgs& args, bool changeMode) {
     CCliPrompter prompter;
+    std::string badIndex;
+    prompter.comboChoice = ParseUsbIndex(args.usbIndex, badIndex);
+    if (!badIndex.empty()) {
+        std::cerr << badIndex << "\n";
+        return 2;
+    }
     CAppState app(prompter);
     InterruptScope interrupts(&app.stopRequest);
     app.LoadSettings();
@@ -63,7 +71,10 @@ int RunReadoutCommand(const ReadoutArgs& args, bool changeMode) {
             std::cout << "archiv " << job.archiveNumber << ": " << (job.finished ? "záznamy změn uloženy" : "chyba")
                       << " -> " << args.out << "\n";
         else if (job.finished)
-            std::cout << "archiv " << job.archiveNumber << ": +" << job.appended << " záznamů -> " << job.csvPath << "\n";
+            std::cout << "archiv " << job.archiveNumber << ": +" << job.appended << " záznamů -> " << job.csvPath
+                      << (job.lost ? ", přepsáno před vyčtením: " + std::to_string(job.lost) : std::string())
+                      << (job.skipped ? ", neuloženo (čas jde zpět): " + std::to_string(job.skipped) : std::string())
+                      << "\n";
         else
             std::cout << "archiv " << job.archiveNumber << ": chyba -> " << job.csvPath << "\n";
     }
@@ -85,6 +96,10 @@ int RunCfgText(CfgTextArgs& a) {
     if (int rc = a.connection.Settings(chosen, error); rc != 0) {
         std::cerr << error << "\n";
         return rc;
+    }
+    if (chosen.Type == ConnectSettings::TypeTcp && !chosen.tcpListenMode && !IsControlFileAddress(chosen.tcpIP)) {
+        std::cerr << ControlFileAddressError(chosen.tcpIP) << "\n";
+        return 2;
     }
     prompter.onEditConnectSettings = [&](ConnectSettings& s, const ConnectDialogRequest&) {
         s = chosen;
@@ -112,6 +127,8 @@ void AddReadoutCommands(CLI::App& app, CommandList& commands) {
     readout->add_option("--archive", args->archive, "read only this archive number")->check(CLI::Range(1, 128));
     readout->add_option("--retries", args->retries, "how often to repeat a failed archive (default 0)")
         ->check(CLI::NonNegativeNumber);
+    readout->add_option("--usb-index", args->usbIndex, "with several PLCs on USB: take the N-th offered (1 = first)")
+        ->type_name("N");
     readout->add_option("--trace", args->trace, "write every frame sent and received to FILE")->type_name("FILE");
     commands.push_back({readout, [args] { return RunReadoutCommand(*args, false); }});
 
@@ -120,8 +137,10 @@ void AddReadoutCommands(CLI::App& app, CommandList& commands) {
         app.add_subcommand("changes", "Writes the meter change records of the first archive into a CSV file.");
     changes->add_option("control", changeArgs->controlFile, "read-out control file (.cfg)")->required();
     changes->add_option("--out", changeArgs->out, "CSV file for the change records")->required();
-    changes->add_option("--retries", changeArgs->retries, "how often to repeat a failed read")
+    changes->add_option("--retries", changeArgs->retries, "how often to repeat a failed read (default 0)")
         ->check(CLI::NonNegativeNumber);
+    changes->add_option("--usb-index", changeArgs->usbIndex, "with several PLCs on USB: take the N-th offered (1 = first)")
+        ->type_name("N");
     changes->add_option("--trace", changeArgs->trace, "write every frame sent and received to FILE")
         ->type_name("FILE");
     commands.push_back({changes, [changeArgs] { return RunReadoutCommand(*changeArgs, true); }});

@@ -69,7 +69,7 @@ bool AddArchiveBlock(_VRX_Arch& arch, std::uint32_t time0, std::uint32_t rptPar,
     arch.blocks.insert(arch.blocks.end(), counts.begin(), counts.end());
     arch.blocks.insert(arch.blocks.end(), order.begin(), order.end());
     arch.length = static_cast<std::uint32_t>(arch.blocks.size());
-    arch.memoryNeed += numRecs * (6 + 6 * n) + (haveMeterBlock ? 0 : 100 * meterCount);
+    arch.memoryNeed += std::uint64_t{numRecs} * (6 + 6 * n) + (haveMeterBlock ? 0 : 100 * meterCount);
     arch.blockCount += 1;
     return true;
 }
@@ -136,8 +136,15 @@ bool AssembleArchiveSettings(std::string& error, std::vector<std::string>* descr
                 return false;
             }
         }
+        // The capacity is a count of records the library can hold: 1..65535. A larger one would
+        // make the memory need meaningless, 0 an archive that records nothing.
+        const std::uint64_t numRecs = item.attribute("NumRecs").as_ullong();
+        if (numRecs < 1 || numRecs > kMaxNumRecs || item.attribute("NumRecs").as_llong() < 0) {
+            error = "Chybný obsah souboru.";
+            return false;
+        }
         if (!AddArchiveBlock(arch, item.attribute("Time0").as_uint(), item.attribute("RptPar").as_uint(),
-                             item.attribute("RptSampPar").as_uint(), item.attribute("NumRecs").as_uint(), order, counts,
+                             item.attribute("RptSampPar").as_uint(), static_cast<std::uint32_t>(numRecs), order, counts,
                              meterElements)) {
             error = "Chyba při sestavování dat nastavení archivu.";
             return false;

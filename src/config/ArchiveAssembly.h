@@ -15,13 +15,15 @@ class CPrompter;
 struct _VRX_Arch {
     std::uint32_t blockCount = 0;
     std::uint32_t length = 0;      // L, the length of the block list
-    std::uint32_t memoryNeed = 0;  // archive data bytes the archives need
+    std::uint64_t memoryNeed = 0;  // archive data bytes the archives need (64 bits: 128 archives can pass 4 GB)
     std::vector<std::uint8_t> blocks;
 
     virtual ~_VRX_Arch() = default;
     // u16 L, u8 block count, the block list, padded to whole 256-byte units.
     std::vector<std::uint8_t> SettingsImage() const;
 };
+
+inline constexpr std::uint32_t kMaxNumRecs = 65535;
 
 bool AddArchiveBlock(_VRX_Arch& arch, std::uint32_t time0, std::uint32_t rptPar, std::uint32_t rptSampPar,
                      std::uint32_t numRecs, const std::vector<std::uint8_t>& orderNumbers,

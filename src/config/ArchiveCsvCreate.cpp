@@ -12,22 +12,12 @@ namespace fs = std::filesystem;
 
 namespace quillon {
 
-namespace {
-
-// A cell that holds the delimiter is quoted so that it reads back as one cell.
-std::string Cell(const std::string& text, const std::string& delimiter) {
-    if (delimiter.empty() || text.find(delimiter) == std::string::npos) return text;
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"') quoted += '"';
-        quoted += c;
-    }
-    return quoted + "\"";
-}
-
-}  // namespace
-
-std::string ArchiveCsvHeader(const CMyPList<_mbus_dataDsc>& datas, const std::string& d) {
+std::string ArchiveCsvHeader(const CMyPList<_mbus_dataDsc>& datas, const std::string& delimiter) {
+    // The file is in Windows-1250 (unless the delimiter is not in it): every cell is converted
+    // first, then quoted when it holds the delimiter's bytes.
+    const bool cp1250 = NewCsvFileIsCp1250(delimiter);
+    const std::string d = CsvFileText(delimiter, cp1250);
+    auto Cell = [&](const std::string& utf8) { return QuoteCsvCell(CsvFileText(utf8, cp1250), d); };
     struct Column {
         const _mbus_dataDsc* data;
         int length;
@@ -56,8 +46,8 @@ std::string ArchiveCsvHeader(const CMyPList<_mbus_dataDsc>& datas, const std::st
         slot += 1;
     }
     auto row = [&](const char* label, auto cell) {
-        std::string text = std::string() + d + label + d;
-        for (const Column& c : columns) text += d + Cell(cell(c), d);
+        std::string text = std::string() + d + Cell(label) + d;
+        for (const Column& c : columns) text += d + Cell(cell(c));
         return text + "\n";
     };
     std::string header;
@@ -70,7 +60,7 @@ std::string ArchiveCsvHeader(const CMyPList<_mbus_dataDsc>& datas, const std::st
         return fmt::sprintf("0x%1X|%d|%g", c.data->DataFieldCode(), c.length, c.data->unitMultiplier);
     });
     header += row("ArchOrd:", [](const Column& c) { return std::to_string(c.slot + 1); });
-    std::string last = "id" + d + "datum" + d + "cas";
+    std::string last = Cell("id") + d + Cell("datum") + d + Cell("cas");
     for (std::size_t i = 0; i < columns.size(); ++i) last += d;
     return header + last + "\n";
 }

@@ -10,7 +10,8 @@ namespace quillon {
 
 class CPrompter;
 
-// The header rows for the values in use of `datas` (rows end with "\n").
+// The header rows for the values in use of `datas` (rows end with "\n"), as the bytes of the file:
+// Windows-1250 unless the delimiter is not in that code page.
 std::string ArchiveCsvHeader(const CMyPList<_mbus_dataDsc>& datas, const std::string& delimiter);
 
 // Proposes "<settings file without extension>_arch_<n>.csv", lets the user choose the name, and

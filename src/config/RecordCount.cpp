@@ -8,7 +8,7 @@ namespace quillon {
 
 std::uint64_t MemoryPercent(std::uint64_t bytes, std::uint64_t capacity) { return bytes * 100 / capacity + 1; }
 
-std::string RecordCountEstimate(const std::string& text, std::uint32_t existingBytes, std::uint32_t values,
+std::string RecordCountEstimate(const std::string& text, std::uint64_t existingBytes, std::uint32_t values,
                                 std::uint32_t meters) {
     NumberText n = ReadNumber(text);
     if (!n.unsignedOk || n.stopChar != 0 || n.magnitude > 65535) return "-- zadej číslo od 1 d 65535 --";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 #include <fmt/format.h>
 #include <pugixml.hpp>
@@ -61,6 +62,24 @@ std::filesystem::path SettingsPath(bool create, bool report, std::string& error)
     std::string path = folder + kFileName;
     if (path.size() > kMaxPathChars) return {};
     return path;
+}
+
+// A number as the numeric edit reads it ("+5", "0X1F", "007"), when it is one within `max`.
+std::optional<std::uint32_t> TypedNumber(const std::string& text, std::uint32_t max) {
+    std::uint32_t value = 0;
+    if (ReadSettingsNumber(text, max, value)) return value;
+    const NumberText n = ReadNumber(text);
+    if (!n.IsUnsignedUpTo(max)) return std::nullopt;
+    return static_cast<std::uint32_t>(n.magnitude);
+}
+
+// The file keeps numbers in the form loading reads: a typed "+5" or "0X1F" is written in decimal.
+// Text that is no number stays as typed (loading then refuses it, as it did before).
+std::string SettingsNumberText(const std::string& typed, std::uint32_t max) {
+    std::uint32_t value = 0;
+    if (ReadSettingsNumber(typed, max, value)) return typed;
+    if (auto number = TypedNumber(typed, max)) return fmt::format("{}", *number);
+    return typed;
 }
 
 }  // namespace
@@ -178,15 +197,14 @@ bool SaveConnectSettings(const ConnectSettings& s, const std::filesystem::path& 
     if (!root) return fail(kUnexpected);
 
     std::string password = s.tcpPasswd;
-    std::uint32_t number = 0;
-    if (ReadSettingsNumber(s.tcpPasswd, 0xFFFFF, number)) password = EncodePassword(number);
+    if (auto number = TypedNumber(s.tcpPasswd, 0xFFFFF)) password = EncodePassword(*number);
     const char* type = s.Type == ConnectSettings::TypeTcp   ? "TCP"
                        : s.Type == ConnectSettings::TypeDde ? "DDE"
                        : s.Type == ConnectSettings::TypeUsb ? "USB"
                                                             : "unknown";
     const std::pair<const char*, std::string> children[] = {
-        {"qrspDev", s.qrspDev},   {"Type", type},           {"tcpListenMode", s.tcpListenMode ? "1" : "0"},
-        {"tcpIP", s.tcpIP},       {"tcpPort", s.tcpPort},   {"tcpPasswd", password},
+        {"qrspDev", SettingsNumberText(s.qrspDev, 31)}, {"Type", type}, {"tcpListenMode", s.tcpListenMode ? "1" : "0"},
+        {"tcpIP", s.tcpIP},       {"tcpPort", SettingsNumberText(s.tcpPort, 65535)},   {"tcpPasswd", password},
         {"ddeService", s.ddeService}};
     for (const auto& [name, value] : children) {
         pugi::xml_node n = root.append_child(name);

@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "device/ConnectSettings.h"
+#include "device/HidBackend.h"
 #include "device/KVDevTcp.h"
 #include "device/TickCount.h"
+#include "device/UsbDeviceChoice.h"
 #include "support/Prompter.h"
 
 namespace quillon {
@@ -67,13 +69,12 @@ bool OpenTcp(std::string& errorText, CPrompter& prompter, const ConnectSettings&
 }  // namespace
 
 bool OpenConnection(std::string& errorText, CPrompter& prompter, const ConnectSettings& settings,
-                    std::unique_ptr<CKVDev>& connection, const std::string& listenAddress) {
+                    std::unique_ptr<CKVDev>& connection, const std::string& listenAddress, IHidBackend* hid) {
     switch (settings.Type) {
         case ConnectSettings::TypeTcp:
             return OpenTcp(errorText, prompter, settings, connection, listenAddress);
         case ConnectSettings::TypeUsb:
-            errorText = "Spojení přes USB zatím není k dispozici.";
-            return false;
+            return OpenUsbConnection(errorText, prompter, settings, connection, hid ? *hid : SystemHidBackend());
         case ConnectSettings::TypeDde:
             errorText = "Spojení přes DDE zatím není k dispozici.";
             return false;

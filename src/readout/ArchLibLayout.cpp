@@ -169,6 +169,11 @@ bool HeaderValid(const _archHeader& h) {
     if (h.writePos < h.begin || h.writePos - h.begin >= h.chgBegin - h.begin) return false;
     if (ValueRing(h).count > h.capacity) return false;
     if (ChangeRing(h).count > (h.end - h.chgBegin) / kChangeRecordSize) return false;
+    // The change records are found by walking back from the write offset: it must name a record
+    // of the ring (or 0 when there is no ring).
+    const std::uint32_t Q = h.end - h.chgBegin;
+    if (h.chgWriteOff % kChangeRecordSize != 0) return false;
+    if (Q == 0 ? h.chgWriteOff != 0 : h.chgWriteOff >= Q) return false;
     return true;
 }
 

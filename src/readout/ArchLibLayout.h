@@ -124,7 +124,8 @@ struct ChangeRingInfo {
 ValueRingInfo ValueRing(const _archHeader& h);
 ChangeRingInfo ChangeRing(const _archHeader& h);
 
-// Rules 1–6 for the header: the sizes, the change-ring start, the write position and both counts.
+// Rules 1–6 for the header: the sizes, the change-ring start, the write position and both counts;
+// and the change ring's write offset names a record of the ring.
 bool HeaderValid(const _archHeader& h);
 
 }  // namespace quillon

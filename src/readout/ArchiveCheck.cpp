@@ -8,6 +8,7 @@
 
 #include "device/KVDev.h"
 #include "readout/MbusValue.h"
+#include "support/AnsiCodePage.h"
 #include "support/Prompter.h"
 
 namespace quillon {
@@ -65,7 +66,8 @@ bool ReadMeterInfo(ReadoutContext& ctx, unsigned t) {
 
 std::string MeterOverviewText(const ReadoutContext& ctx, const _archHeader& header, unsigned archiveNumber) {
     std::string text = "Nahrán soubor nastavení:\r\n";
-    const std::string name = ctx.libRef.FileName();
+    const std::string raw = ctx.libRef.FileName();
+    const std::string name = Cp1250ToUtf8(raw);  // the upload wrote it in Windows-1250
     if (!name.empty()) {
         unsigned d = 0, mo = 0, y = 0, h = 0, mi = 0, s = 0;
         std::time_t t = ctx.libRef.cfgFileTime;
@@ -83,7 +85,7 @@ std::string MeterOverviewText(const ReadoutContext& ctx, const _archHeader& head
             mi = static_cast<unsigned>(tm.tm_min);
             s = static_cast<unsigned>(tm.tm_sec);
         }
-        const char* mark = (name.size() <= 5 || !EndsWithArcm(name)) ? " !" : "";
+        const char* mark = (raw.size() <= 5 || !EndsWithArcm(raw)) ? " !" : "";
         text += fmt::format("'{}'{}\r\nčas souboru: {:02}.{:02}.{:02} {:02}:{:02}:{:02}\r\n\r\n", name, mark, d, mo,
                             y, h, mi, s);
     } else {
@@ -123,6 +125,7 @@ int CheckArchive(const _archHeader& header, _arch_rdout_struct& rdout, ReadoutCo
     }
     ctx.csv.Reset();
     ctx.meterInfo.Reset();
+    ctx.mayHaveLost = false;
     ctx.valueRing = ValueRing(header);
     const ChangeRingInfo changes = ChangeRing(header);
     ctx.meterInfo.changeCount = changes.count;
@@ -197,6 +200,7 @@ int CheckArchive(const _archHeader& header, _arch_rdout_struct& rdout, ReadoutCo
         }
         if (search.outcome == NewRecordSearch::None) n = 0;
         else if (search.outcome == NewRecordSearch::Found) n = search.newestNew + 1;
+        else ctx.mayHaveLost = header.wrapped != 0;
     }
     if (n == 0) {
         if (rdout.Interactive()) p.Message(MsgKind::Info, kNothingNew, "OK");

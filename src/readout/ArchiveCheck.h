@@ -48,10 +48,13 @@ NewRecordSearch SearchNewRecords(std::uint32_t v, std::uint32_t lastTime, ReadTi
         t = *slot;
         return true;
     };
+    // A slot that holds no record is not newer than anything: the slots never written lie at the
+    // oldest end of the ring, so "newer" still holds for records 0..k and for none after them.
+    auto isNew = [&](std::uint32_t t) { return t > lastTime && t < kNoRecordTime; };
     std::uint32_t t0;
     if (v == 0) return r;
     if (!timeOf(0, t0)) return r;
-    if (lastTime >= t0) {
+    if (!isNew(t0)) {
         r.outcome = NewRecordSearch::None;
         return r;
     }
@@ -64,7 +67,7 @@ NewRecordSearch SearchNewRecords(std::uint32_t v, std::uint32_t lastTime, ReadTi
     auto search = [&](std::int64_t hi) {
         std::uint32_t th;
         if (!timeOf(hi, th)) return;
-        if (lastTime < th) {
+        if (isNew(th)) {
             r.outcome = NewRecordSearch::All;
             return;
         }
@@ -73,7 +76,7 @@ NewRecordSearch SearchNewRecords(std::uint32_t v, std::uint32_t lastTime, ReadTi
             const std::int64_t mid = lo + (hi - lo) / 2;
             std::uint32_t t;
             if (!timeOf(mid, t)) return;
-            if (t > lastTime) lo = mid;
+            if (isNew(t)) lo = mid;
             else hi = mid;
         }
         r.outcome = NewRecordSearch::Found;
@@ -87,9 +90,7 @@ NewRecordSearch SearchNewRecords(std::uint32_t v, std::uint32_t lastTime, ReadTi
         r.outcome = NewRecordSearch::Found;
         r.newestNew = 0;
     } else {
-        std::uint32_t second;
-        if (!timeOf(v - 2, second)) return r;
-        if (second < kNoRecordTime) search(v - 2);
+        search(v - 2);  // a second slot never written is searched past like the first
     }
     return r;
 }

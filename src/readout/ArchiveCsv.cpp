@@ -7,6 +7,8 @@
 #include <fmt/format.h>
 
 #include "readout/PlcTime.h"
+#include "support/AnsiCodePage.h"
+#include "support/EscapedText.h"
 #include "support/TextCase.h"
 #include "support/BufferedLineReader.h"
 #include "support/Prompter.h"
@@ -88,6 +90,41 @@ bool ParseFormatCell(std::string_view cell, CsvColumn& column) {
     return true;
 }
 
+bool IsAscii(std::string_view s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+// Whether the start of the file is UTF-8 (a byte-order mark, or header rows that are valid UTF-8)
+// rather than Windows-1250. The file is rewound.
+bool StartsAsUtf8(std::FILE* file) {
+    std::string head(1 << 16, '\0');
+    head.resize(std::fread(head.data(), 1, head.size(), file));
+    std::rewind(file);
+    if (head.starts_with(kUtf8Bom)) return true;
+    if (head.size() == (1u << 16)) {
+        const auto lastLine = head.rfind('\n');
+        if (lastLine != std::string::npos) head.resize(lastLine + 1);
+    }
+    return IsValidUtf8(head);
+}
+
+// A header row written with another delimiter: "<d>Format:<d>..." (the label possibly quoted).
+std::optional<std::string> OtherDelimiter(std::string_view line) {
+    static constexpr std::string_view kLabel = "format:";
+    for (std::size_t k = 1; k + kLabel.size() <= line.size(); ++k) {
+        if (!EqualNoCase(line.substr(k, kLabel.size()), kLabel)) continue;
+        std::size_t end = k + kLabel.size();
+        std::size_t start = k;
+        if (line[k - 1] == '"' && end < line.size() && line[end] == '"') --start, ++end;
+        if (start == 0) continue;
+        const std::string_view d = line.substr(0, start);
+        if (line.substr(end).starts_with(d)) return std::string(d);
+    }
+    return std::nullopt;
+}
+
 struct CellError {
     unsigned line, column;
     const char* reason;
@@ -105,6 +142,8 @@ void ArchCsvState::Reset() {
     firstId = lastId = 0;
     timeCheck = 1;
     serialRowStart = serialRowPos = 0;
+    cp1250 = true;
+    delimiterBytes.clear();
 }
 
 int DataFieldLength(unsigned code) { return code < 16 ? kLengths[code] : -1; }
@@ -136,6 +175,42 @@ void SplitCsvRow(std::string_view row, std::string_view delimiter, std::vector<s
     cells.push_back(row.substr(cellStart));
 }
 
+std::string QuoteCsvCell(std::string_view text, std::string_view delimiter) {
+    // A lone quote would switch the splitting into a quoted part: such a cell is quoted too.
+    const bool quote = (!delimiter.empty() && text.find(delimiter) != std::string_view::npos) ||
+                       text.find('"') != std::string_view::npos;
+    if (!quote) return std::string(text);
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+std::string UnquoteCsvCell(std::string_view cell) {
+    if (cell.size() < 2 || cell.front() != '"' || cell.back() != '"') return std::string(cell);
+    cell = cell.substr(1, cell.size() - 2);
+    std::string text;
+    for (std::size_t i = 0; i < cell.size(); ++i) {
+        text += cell[i];
+        if (cell[i] == '"' && i + 1 < cell.size() && cell[i + 1] == '"') ++i;
+    }
+    return text;
+}
+
+bool NewCsvFileIsCp1250(const std::string& delimiter) {
+    std::string bytes;
+    return Utf8ToCp1250(delimiter, bytes);
+}
+
+std::string CsvFileText(std::string_view utf8, bool cp1250) {
+    if (!cp1250 || IsAscii(utf8)) return std::string(utf8);
+    std::string bytes;
+    Utf8ToCp1250(utf8, bytes);
+    return bytes;
+}
+
 bool ParseDataRow(std::string_view s, std::string_view delimiter, std::uint16_t& id, std::uint32_t& time) {
     std::size_t n = 0;
     unsigned long long number = 0;
@@ -165,6 +240,16 @@ bool ParseArchiveCsv(const std::filesystem::path& path, ArchCsvState& st, unsign
     while (!st.file.Open(path, "rb"))
         if (!prompter.AskRetry(st.file.ErrorText() + "\n\nOpakovat pokus o otevření souboru pro zápis ?")) return false;
     const std::string title = path.filename().string();
+    // Rows are split at the delimiter's bytes in the file's encoding: Windows-1250 as the format
+    // has it, or UTF-8 as older versions of this program wrote.
+    st.cp1250 = !StartsAsUtf8(st.file.Handle());
+    st.delimiterBytes = delimiter;
+    if (st.cp1250 && !IsAscii(delimiter)) {
+        std::string bytes;
+        if (Utf8ToCp1250(delimiter, bytes)) st.delimiterBytes = bytes;
+    }
+    const std::string_view delim = st.delimiterBytes;
+    std::optional<std::string> otherDelimiter;
     auto fail = [&](const CellError& e) {
         prompter.Message(MsgKind::Error,
                          fmt::format("Neodpovída formát obsahu souboru (řádek {}, sloupec {}):\n  -> {}.", e.line,
@@ -188,6 +273,7 @@ bool ParseArchiveCsv(const std::filesystem::path& path, ArchCsvState& st, unsign
         const std::uint64_t after = reader.Position();
         const std::uint64_t before = after - line.size() - (reader.HadLineFeed() ? 1 : 0);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);  // written on Windows
+        if (lineNo == 1 && line.starts_with(kUtf8Bom)) line.remove_prefix(kUtf8Bom.size());
         if (line.empty()) return fail({lineNo, 1, "nalezen prázdný řádek, neplatný CSV soubor."});
         if (previousWasSignificant && lastSignificantCount != *firstSignificantCount)
             return fail({previousSignificantLine, 1, "nesouhlasí počty položek ve významných řádcích hlavičky."});
@@ -195,7 +281,7 @@ bool ParseArchiveCsv(const std::filesystem::path& path, ArchCsvState& st, unsign
 
         std::uint16_t id;
         std::uint32_t time;
-        if (std::isdigit(static_cast<unsigned char>(line.front())) && ParseDataRow(line, delimiter, id, time)) {
+        if (std::isdigit(static_cast<unsigned char>(line.front())) && ParseDataRow(line, delim, id, time)) {
             if (st.numRows == 0) {
                 st.firstTime = time;
                 st.firstId = id;
@@ -207,9 +293,12 @@ bool ParseArchiveCsv(const std::filesystem::path& path, ArchCsvState& st, unsign
             st.lastId = id;
             continue;
         }
-        SplitCsvRow(line, delimiter, cells);
-        Label label = cells.size() >= 2 ? LabelOf(cells[1]) : Label::None;
-        if (label == Label::None) continue;
+        SplitCsvRow(line, delim, cells);
+        Label label = cells.size() >= 2 ? LabelOf(UnquoteCsvCell(cells[1])) : Label::None;
+        if (label == Label::None) {
+            if (!otherDelimiter) otherDelimiter = OtherDelimiter(line);
+            continue;
+        }
         if (st.columns.empty()) {
             st.columns.assign(numValues, CsvColumn{});
             st.order.assign(numValues, 0xFFFF);
@@ -221,7 +310,7 @@ bool ParseArchiveCsv(const std::filesystem::path& path, ArchCsvState& st, unsign
         }
         const std::size_t valueCells = cells.size() > 3 ? std::min<std::size_t>(cells.size() - 3, numValues) : 0;
         if (label == Label::Units) {
-            for (std::size_t i = 0; i < valueCells; ++i) st.columns[i].unit = std::string(cells[3 + i]);
+            for (std::size_t i = 0; i < valueCells; ++i) st.columns[i].unit = AnsiToUtf8(UnquoteCsvCell(cells[3 + i]));
             continue;
         }
         // A significant row: its value cells run from the first cell after the labels up to the
@@ -229,7 +318,8 @@ bool ParseArchiveCsv(const std::filesystem::path& path, ArchCsvState& st, unsign
         unsigned count = 0;
         bool sawEmpty = false;
         for (std::size_t i = 0; i < valueCells; ++i) {
-            std::string_view cell = cells[3 + i];
+            const std::string text = UnquoteCsvCell(cells[3 + i]);
+            std::string_view cell = text;
             const auto column = static_cast<unsigned>(4 + i);
             if (cell.empty()) {
                 sawEmpty = true;
@@ -271,7 +361,12 @@ bool ParseArchiveCsv(const std::filesystem::path& path, ArchCsvState& st, unsign
     };
     if (!haveOrder)
         for (unsigned i = 0; i < st.order.size(); ++i) st.order[i] = static_cast<std::uint16_t>(i);
-    if (!haveFormat) return error("V souboru chybí definice formátu hodnot ('Format:').");
+    if (!haveFormat) {
+        if (otherDelimiter && *otherDelimiter != delim)
+            return error(fmt::format("Soubor používá oddělovač sloupců '{}', nastavení ale určuje '{}'.",
+                                     EscapeText(AnsiToUtf8(*otherDelimiter)), EscapeText(delimiter)));
+        return error("V souboru chybí definice formátu hodnot ('Format:').");
+    }
     if (lastSignificantCount != *firstSignificantCount)
         return error("Nesouhlasí počty položek ve významných řádcích hlavičky.");
     if (st.numColumns == 0) return error("Hlavička nedefinuje uložení alespoň jedné hodnoty z archivu.");

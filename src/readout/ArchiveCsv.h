@@ -42,6 +42,9 @@ struct ArchCsvState {
     int timeCheck = 1;
     std::uint64_t serialRowStart = 0;  // where the "Seriove c.:" row begins
     std::uint64_t serialRowPos = 0;    // just after it; 0 when there is none
+    // The file's text encoding and the delimiter as its bytes: rows appended to the file use them.
+    bool cp1250 = true;
+    std::string delimiterBytes;
 
     // Closes the file and restores the initial values.
     void Reset();
@@ -49,6 +52,18 @@ struct ArchCsvState {
 
 // Splits a row at each delimiter that is not inside a quoted part; quotes stay in the cells.
 void SplitCsvRow(std::string_view row, std::string_view delimiter, std::vector<std::string_view>& cells);
+
+// A cell that holds the delimiter or a quote in double quotes, quotes inside doubled,
+// so that it reads back as one cell.
+std::string QuoteCsvCell(std::string_view text, std::string_view delimiter);
+// A header cell as its text: without enclosing quotes, doubled quotes single.
+std::string UnquoteCsvCell(std::string_view cell);
+
+// The files of an archive are written in the ANSI code page, Windows-1250, as a spreadsheet opens
+// them; a delimiter that code page lacks would not survive, and a new file then stays UTF-8.
+bool NewCsvFileIsCp1250(const std::string& delimiter);
+// Our UTF-8 text as the bytes of a file in that encoding (characters Windows-1250 lacks become "?").
+std::string CsvFileText(std::string_view utf8, bool cp1250);
 
 // Reads the file at `path` for an archive with `numValues` value slots. Shows its messages
 // (titled with the file's name) and returns false on any failure; on success the file stays open

@@ -135,7 +135,14 @@ int ProcArch_DRUV_v1(const _archHeader& header, const _arch_rdout_struct& rdout,
     CPrompter& p = *ctx.prompter;
     ArchCsvState& csv = ctx.csv;
     const bool interactive = rdout.Interactive();
-    const std::string& delim = ctx.csvDelim;
+    // Loading the settings keeps them apart; equal ones here would split every value in two.
+    if (ctx.csvDelim.empty() || ctx.csvDelim == ctx.decimalSeparator) {
+        csv.Reset();
+        QUILLON_PROGRAM_ERROR(p);
+        return 0;
+    }
+    // Rows go into the file in its own encoding: the delimiter as the file has it.
+    const std::string delim = csv.delimiterBytes.empty() ? ctx.csvDelim : csv.delimiterBytes;
     const unsigned numValues = header.numValues;
     const std::uint32_t S = header.RecordSize();
     struct CloseCsv {
@@ -168,6 +175,7 @@ int ProcArch_DRUV_v1(const _archHeader& header, const _arch_rdout_struct& rdout,
     // 2. The first record to append.
     std::int64_t j = static_cast<std::int64_t>(count) - 1;
     if (j > 0 && timeOf(j) > timeOf(0)) j = j - 1;  // the oldest slot is being overwritten
+    while (j >= 0 && timeOf(j) >= kNoRecordTime) --j;  // slots never written hold no record
     bool nothingNew = j < 0;
     if (!nothingNew && csv.numRows > 0 && csv.lastTime >= timeOf(j)) {
         std::int64_t k = j - 1;
@@ -179,6 +187,22 @@ int ProcArch_DRUV_v1(const _archHeader& header, const _arch_rdout_struct& rdout,
         if (interactive)
             p.Message(MsgKind::Info, "V automatu není k dispozici žádný novější záznam oproti obsahu souboru.", "OK");
         return 1;
+    }
+
+    // Records the PLC overwrote before this read-out: the IDs between the file's last row and the
+    // first record appended.
+    if (ctx.mayHaveLost && csv.numRows > 0) {
+        const std::uint16_t firstId = GetU16(record(j) + 4);
+        const std::uint16_t lost = static_cast<std::uint16_t>(firstId - csv.lastId - 1);
+        if (lost != 0) {
+            ctx.lostRecords = lost;
+            p.Message(MsgKind::Warning,
+                      fmt::format("Záznamy s ID {} až {} ({} záznamů) byly v automatu přepsány dříve, než byly vyčteny: "
+                                  "mezi posledním řádkem souboru a nejstarším záznamem v automatu chybí.",
+                                  static_cast<std::uint16_t>(csv.lastId + 1), static_cast<std::uint16_t>(firstId - 1),
+                                  lost),
+                      "OK");
+        }
     }
 
     // 3.–4. The new copy and the check file.
@@ -198,7 +222,7 @@ int ProcArch_DRUV_v1(const _archHeader& header, const _arch_rdout_struct& rdout,
     bool copied = true;
     if (csv.serialRowPos != 0) {
         copied = CopyBytes(in, csv.serialRowStart, out, last);
-        std::string row = std::string() + delim + "Seriove c.:" + delim;
+        std::string row = std::string() + delim + QuoteCsvCell("Seriove c.:", delim) + delim;
         for (unsigned i = 0; i < csv.numColumns; ++i) {
             const unsigned slot = csv.order[i];
             unsigned first = 0;
@@ -231,11 +255,18 @@ int ProcArch_DRUV_v1(const _archHeader& header, const _arch_rdout_struct& rdout,
         check.Write(marker + "\n");
     }
     std::uint32_t lastAppended = 0;
+    std::uint16_t skippedFromId = 0;
     std::string row, statusRow;
     for (std::int64_t k = j; k >= 0; --k) {
         const std::uint8_t* rec = record(k);
         const std::uint32_t t = GetU32(rec);
-        if (t < lastAppended) break;
+        if (t >= kNoRecordTime) continue;
+        if (t < lastAppended) {
+            // The PLC's clock went back: what follows would break the file's order.
+            ctx.skippedRecords = static_cast<std::uint32_t>(k + 1);
+            skippedFromId = GetU16(rec + 4);
+            break;
+        }
         lastAppended = t;
         row = DataRowPrefix(GetU16(rec + 4), t, delim);
         statusRow.clear();
@@ -276,6 +307,12 @@ int ProcArch_DRUV_v1(const _archHeader& header, const _arch_rdout_struct& rdout,
     }
     FlushToDisk(csvPath);
     ctx.newRecordsSaved = true;
+    if (ctx.skippedRecords)
+        p.Message(MsgKind::Warning,
+                  fmt::format("Záznam s ID {} má dřívější čas než záznam uložený před ním (hodiny automatu byly "
+                              "nejspíš posunuty zpět): {} záznamů od něj dál nebylo uloženo.",
+                              skippedFromId, ctx.skippedRecords),
+                  "OK");
     if (!renameText.empty()) {
         p.Message(MsgKind::Warning,
                   "Uložení dat archivu probehlo v pořádku, nezdařilo se ale přejmenování některého souboru (je otevřen "
@@ -314,9 +351,12 @@ int WriteChangeRecords(const _archHeader& header, const _arch_rdout_struct& rdou
     const std::vector<std::uint8_t>& data = rdout.ranges[0].data;
     ChangeRingInfo ring = ChangeRing(header);
     ring.count = ctx.meterInfo.changeCount;
-    if (std::uint64_t{ring.count} * kChangeRecordSize > data.size() && ring.ringSize > data.size()) {
-        QUILLON_PROGRAM_ERROR(p);
-        return 0;
+    // Every record walked must lie inside what was read.
+    for (std::uint32_t k = 0; k < ring.count; ++k) {
+        if (std::uint64_t{ring.OffsetOf(k)} + kChangeRecordSize > data.size()) {
+            QUILLON_PROGRAM_ERROR(p);
+            return 0;
+        }
     }
     auto record = [&](std::int64_t k) { return data.data() + ring.OffsetOf(static_cast<std::uint32_t>(k)); };
     std::int64_t j = static_cast<std::int64_t>(ring.count) - 1;
@@ -340,14 +380,16 @@ int WriteChangeRecords(const _archHeader& header, const _arch_rdout_struct& rdou
     OutFile out;
     while (!out.Open(temp, "wb"))
         if (!p.AskRetry(out.OpenError() + kRetryWrite)) return 1;
-    const std::string& d = ctx.csvDelim;
-    out.Write("Datum" + d + "Cas" + d + "M-Bus adresa" + d + "Udalost" + d + "Hodnota");
+    // In the ANSI code page like the archive files (the texts are plain ASCII; the delimiter may not be).
+    const std::string d = CsvFileText(ctx.csvDelim, NewCsvFileIsCp1250(ctx.csvDelim));
+    auto cell = [&](const std::string& text) { return QuoteCsvCell(text, d); };
+    out.Write(cell("Datum") + d + cell("Cas") + d + cell("M-Bus adresa") + d + cell("Udalost") + d + cell("Hodnota"));
     std::string event, value;
     for (std::int64_t k = j; k >= 0; --k) {
         const std::uint8_t* r = record(k);
         PlcDateTime dt = BreakDownPlcTime(GetU32(r));
         ChangeRecordTexts(r, event, value);
-        out.Write(fmt::format("\n{}{}{}{}{}{}{}{}{}", FormatPlcDate(dt), d, FormatPlcTime(dt), d, r[4], d, event, d,
+        out.Write(fmt::format("\n{}{}{}{}{}{}{}{}{}", FormatPlcDate(dt), d, FormatPlcTime(dt), d, r[4], d, cell(event), d,
                               value));
     }
     std::error_code ec;

@@ -66,6 +66,21 @@ struct Entry {
     std::string path;
 };
 
+// An IPv4 address a.b.c.d at the start of `s`; consumes it.
+std::optional<std::string> TakeIpv4(std::string_view& s) {
+    unsigned parts[4];
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0) {
+            if (s.empty() || s.front() != '.') return std::nullopt;
+            s.remove_prefix(1);
+        }
+        auto part = TakeNumber(s, 255);
+        if (!part) return std::nullopt;
+        parts[i] = *part;
+    }
+    return fmt::format("{}.{}.{}.{}", parts[0], parts[1], parts[2], parts[3]);
+}
+
 // "TCP a.b.c.d : port password" or "TCP listen : port password", after "-connection".
 bool ParseTcp(std::string_view s, Entry& e) {
     SkipBlanks(s);
@@ -75,18 +90,10 @@ bool ParseTcp(std::string_view s, Entry& e) {
         c.tcpListenMode = 1;
         c.tcpIP.clear();
     } else {
-        unsigned parts[4];
-        for (int i = 0; i < 4; ++i) {
-            if (i > 0) {
-                if (s.empty() || s.front() != '.') return false;
-                s.remove_prefix(1);
-            }
-            auto part = TakeNumber(s, 255);
-            if (!part) return false;
-            parts[i] = *part;
-        }
+        auto address = TakeIpv4(s);
+        if (!address) return false;
         c.tcpListenMode = 0;
-        c.tcpIP = fmt::format("{}.{}.{}.{}", parts[0], parts[1], parts[2], parts[3]);
+        c.tcpIP = *address;
     }
     SkipBlanks(s);
     if (s.empty() || s.front() != ':') return false;
@@ -263,6 +270,16 @@ bool ReadReadoutCfg(const std::filesystem::path& path, std::string& errorText, i
     }
     out = std::move(cfg);
     return true;
+}
+
+bool IsControlFileAddress(std::string_view address) {
+    return TakeIpv4(address) && address.empty();
+}
+
+std::string ControlFileAddressError(const std::string& address) {
+    return fmt::format(
+        "Adresu '{}' nelze uvést v řídícím souboru vyčtení: spojení TCP v něm musí mít adresu IPv4 ve tvaru a.b.c.d.",
+        address);
 }
 
 std::string MakeReadoutCfgText(const ConnectSettings& s, bool askPassword) {

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -27,6 +28,11 @@ struct ReadoutCfg {
 // Reads the control file for archives of `archiveType` (1: section "[TZ8-MBUS]"). On failure
 // `errorText` says why and `cfg` is left as it was.
 bool ReadReadoutCfg(const std::filesystem::path& path, std::string& errorText, int archiveType, ReadoutCfg& cfg);
+
+// Whether a TCP address can stand in a control file: an IPv4 address a.b.c.d (decimal parts 0–255).
+bool IsControlFileAddress(std::string_view address);
+// Why an address cannot stand in a control file (the message shown when it is chosen).
+std::string ControlFileAddressError(const std::string& address);
 
 // The starting text of a control file for the connection (lines end with CR LF).
 std::string MakeReadoutCfgText(const ConnectSettings& settings, bool askPassword);

@@ -85,6 +85,12 @@ struct ReadoutContext {
     // Reported back to the run.
     bool newRecordsSaved = false;
     std::uint32_t appendedRecords = 0;
+    // Records the PLC overwrote before they were read (counted from the record IDs), and records
+    // left out because their time runs back (the PLC's clock was set back).
+    std::uint32_t lostRecords = 0, skippedRecords = 0;
+    // Set by the check: the oldest record in the PLC is newer than the file's last row, and the
+    // ring has wrapped, so records between the two may have been overwritten.
+    bool mayHaveLost = false;
     std::atomic<int>* stopRequest = nullptr;
     // The pause after the meter information of a flash archive when not interactive.
     unsigned flashSettleMs = 1000;

@@ -7,6 +7,9 @@
 
 namespace quillon {
 
+// The byte-order mark some editors put at the start of a UTF-8 file.
+inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
 bool IsValidUtf8(std::string_view bytes);
 // Bytes of a text file → UTF-8.
 std::string AnsiToUtf8(std::string_view bytes);

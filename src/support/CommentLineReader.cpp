@@ -13,6 +13,7 @@ constexpr std::string_view kBlockEnd = "*/";
 }  // namespace
 
 long ReadRawLine(std::FILE* file, std::string& line) {
+    const bool atStart = std::ftell(file) == 0;
     std::string bytes;
     // Byte by byte, so that a NUL byte inside a line neither ends it nor joins it to the next.
     for (int c; (c = std::getc(file)) != EOF;) {
@@ -23,8 +24,11 @@ long ReadRawLine(std::FILE* file, std::string& line) {
         line.clear();
         return -1;
     }
+    const long read = static_cast<long>(bytes.size());
+    // Editors save "UTF-8 with BOM": the mark is no part of the text.
+    if (atStart && bytes.starts_with(kUtf8Bom)) bytes.erase(0, kUtf8Bom.size());
     line = AnsiToUtf8(bytes);
-    return static_cast<long>(bytes.size());
+    return read;
 }
 
 bool CommentLineReader::ReadCleanLine(std::FILE* file, std::string& line) {
@@ -38,7 +42,7 @@ bool CommentLineReader::ReadCleanLine(std::FILE* file, std::string& line) {
         lastChar_ = 0;
         return true;
     }
-    lastChar_ = raw_.back();
+    lastChar_ = raw_.empty() ? ' ' : raw_.back();  // empty: a file of a byte-order mark alone
     std::string_view text(raw_);
     if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
 

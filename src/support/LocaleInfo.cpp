@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <fstream>
+#include <map>
 
 namespace quillon {
 
@@ -13,12 +15,22 @@ std::string Env(const char* name) {
     return v ? std::string(v) : std::string();
 }
 
-std::string FirstSet(std::initializer_list<const char*> names) {
-    for (const char* n : names) {
-        std::string v = Env(n);
-        if (!v.empty()) return v;
+// "NAME=value" lines of a locale file (quotes around the value allowed, "#" comments).
+std::map<std::string, std::string> ReadLocaleFile(const std::filesystem::path& path) {
+    std::map<std::string, std::string> values;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+        const auto first = line.find_first_not_of(" \t");
+        if (first == std::string::npos || line[first] == '#') continue;
+        const auto eq = line.find('=', first);
+        if (eq == std::string::npos) continue;
+        std::string name = line.substr(first, eq - first), value = line.substr(eq + 1);
+        while (!value.empty() && (value.back() == '\r' || value.back() == ' ' || value.back() == '\t')) value.pop_back();
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+            value = value.substr(1, value.size() - 2);
+        values[name] = value;
     }
-    return {};
+    return values;
 }
 
 // "cs_CZ.UTF-8@euro" → "cs"; "C" / "POSIX" → "c".
@@ -47,7 +59,25 @@ LocaleInfo LocaleInfo::FromNames(const std::string& numeric, const std::string& 
 }
 
 LocaleInfo LocaleInfo::FromEnvironment() {
-    return FromNames(FirstSet({"LC_ALL", "LC_NUMERIC", "LANG"}), FirstSet({"LC_ALL", "LC_MESSAGES", "LANG"}));
+    static const std::vector<std::filesystem::path> kSystemFiles = {"/etc/default/locale", "/etc/locale.conf"};
+    return FromSystem(Env, kSystemFiles);
+}
+
+LocaleInfo LocaleInfo::FromSystem(const std::function<std::string(const char*)>& environment,
+                                  const std::vector<std::filesystem::path>& localeFiles) {
+    std::vector<std::map<std::string, std::string>> files;
+    for (const auto& path : localeFiles) files.push_back(ReadLocaleFile(path));
+    // One category: LC_ALL, then the category's own variable, then LANG; the environment first.
+    auto category = [&](const char* own) -> std::string {
+        const char* names[] = {"LC_ALL", own, "LANG"};
+        for (const char* n : names)
+            if (std::string v = environment(n); !v.empty()) return v;
+        for (const auto& file : files)
+            for (const char* n : names)
+                if (auto it = file.find(n); it != file.end() && !it->second.empty()) return it->second;
+        return "C";
+    };
+    return FromNames(category("LC_NUMERIC"), category("LC_MESSAGES"));
 }
 
 std::string LocaleInfo::UserDecimalSeparator() const { return UsesDecimalComma(numericLanguage_) ? "," : "."; }

@@ -2,9 +2,16 @@
 // What the program needs of the user's regional settings: the decimal separator, the list
 // separator and whether the user interface speaks Czech. Read from the environment
 // (LC_ALL, LC_NUMERIC / LC_MESSAGES, LANG), never by switching the process-wide locale.
+//
+// The answer must not depend on how the program was started: cron and systemd timers run it
+// without any locale variable. Where the environment names no locale, the system's configured one
+// counts (/etc/default/locale, /etc/locale.conf), and the C locale where there is none.
 
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quillon {
 
@@ -15,8 +22,12 @@ public:
     static constexpr int kPoint = -1;
     static constexpr int kComma = 6156;
 
-    // The user's settings as the environment gives them now.
+    // The user's settings: the environment, else the system's configured locale, else C.
     static LocaleInfo FromEnvironment();
+    // The same from a given environment (a variable's value, empty when unset) and locale files
+    // ("NAME=value" lines, as /etc/default/locale has them), the first file that names one first.
+    static LocaleInfo FromSystem(const std::function<std::string(const char*)>& environment,
+                                 const std::vector<std::filesystem::path>& localeFiles);
     // Settings for explicit locale names (e.g. "cs_CZ.UTF-8"); empty = not set.
     static LocaleInfo FromNames(const std::string& numeric, const std::string& messages);
 

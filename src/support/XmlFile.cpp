@@ -17,14 +17,14 @@ namespace fs = std::filesystem;
 
 namespace quillon {
 
-XmlLoad LoadXmlFile(pugi::xml_document& doc, const fs::path& file, std::string* description) {
+XmlLoad LoadXmlFile(pugi::xml_document& doc, const fs::path& file, std::string* description, unsigned parseOptions) {
     std::error_code ec;
     if (!fs::exists(file, ec)) {
         if (description) *description = pugi::xml_parse_result().description();
         doc.reset();
         return XmlLoad::Missing;
     }
-    pugi::xml_parse_result r = doc.load_file(file.c_str());
+    pugi::xml_parse_result r = doc.load_file(file.c_str(), parseOptions);
     if (description) *description = r.description();
     if (r.status == pugi::status_file_not_found) return XmlLoad::Missing;
     return r ? XmlLoad::Loaded : XmlLoad::Broken;

@@ -11,7 +11,8 @@ namespace quillon {
 
 enum class XmlLoad { Loaded, Missing, Broken };
 
-XmlLoad LoadXmlFile(pugi::xml_document& doc, const std::filesystem::path& file, std::string* description = nullptr);
+XmlLoad LoadXmlFile(pugi::xml_document& doc, const std::filesystem::path& file, std::string* description = nullptr,
+                    unsigned parseOptions = pugi::parse_default);
 
 // Puts the declaration <?xml version="1.0" encoding="UTF-8"?> first (replacing any other).
 void SetUtf8Declaration(pugi::xml_document& doc);

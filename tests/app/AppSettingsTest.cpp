@@ -146,3 +146,53 @@ TEST(AppSettings, SaveFailuresShowTheirMessageAndLeaveTheFile) {
     ASSERT_EQ(prompter.messages.size(), 2u);
     EXPECT_EQ(prompter.messages[1].text.rfind("Vytvoření adresáře \"", 0), 0u) << prompter.messages[1].text;
 }
+
+// The column delimiter never equals the decimal separator after loading: rows would split values
+// into two cells. The delimiter gives way (";", or "," when the decimal separator is ";").
+TEST(AppSettings, DelimiterNeverEqualsTheDecimalSeparator) {
+    const LocaleInfo english = LocaleInfo::FromNames("en_US.UTF-8", "en_US.UTF-8");
+    struct Case {
+        const char* body;
+        const LocaleInfo& locale;
+        const char* delimiter;
+        const char* decimal;
+    } cases[] = {
+        {"<CsvDecPoint>,</CsvDecPoint>", english, ";", ","},                         // system delimiter ","
+        {"<CsvDelim>,</CsvDelim><CsvDecPoint>,</CsvDecPoint>", english, ";", ","},
+        {"<CsvDelim>.</CsvDelim><CsvDecPoint>.</CsvDecPoint>", english, ";", "."},
+        {"<CsvDelim>,</CsvDelim>", kCzech, ";", ","},                                // the user's decimal comma
+        {"<CsvDelim>,</CsvDelim><CsvDecPoint>.</CsvDecPoint>", kCzech, ",", "."},
+        {"<CsvDelim>.</CsvDelim>", english, ";", "."},
+        {"", kCzech, ";", ","},
+        {"<CsvDelim>1</CsvDelim>", english, ";", "."},  // no data row could be told
+        {"<CsvDelim>\"</CsvDelim>", english, ";", "."},
+        {"<CsvDelim>x\"</CsvDelim>", english, ";", "."},
+        {"<CsvDelim>x1</CsvDelim>", english, "x1", "."},
+    };
+    for (const auto& c : cases) {
+        Loaded r = LoadText(SettingsXml(c.body), c.locale);
+        EXPECT_EQ(r.s.csvDelim, c.delimiter) << c.body;
+        EXPECT_EQ(r.s.DecimalSeparator(c.locale), c.decimal) << c.body;
+    }
+}
+
+// Every printable delimiter, the space among them, comes back from the file as it was saved.
+TEST(AppSettings, EveryPrintableDelimiterSurvivesSaveAndLoad) {
+    test::TempDir dir;
+    test::CScriptedPrompter prompter;
+    std::vector<std::string> delimiters = {"  ", " ; ", "\t "};
+    for (char c = 32; c < 127; ++c)
+        if (c != '"' && (c < '0' || c > '9')) delimiters.push_back(std::string(1, c));  // those give way
+    for (const std::string& d : delimiters) {
+        AppSettings s;
+        s.delimiterFromSystem = 0;
+        s.csvDelim = d;
+        s.decimalLocale = d == "." ? LocaleInfo::kComma : LocaleInfo::kPoint;
+        const auto file = dir / "ArchSettings.xml";
+        ASSERT_TRUE(SaveAppSettingsTo(s, file, prompter)) << "'" << d << "'";
+        AppSettings back;
+        EXPECT_TRUE(LoadAppSettingsFrom(back, file, kCzech)) << "'" << d << "'";
+        EXPECT_EQ(back.delimiterFromSystem, 0) << "'" << d << "'";
+        EXPECT_EQ(back.csvDelim, d);
+    }
+}

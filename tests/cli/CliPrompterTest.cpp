@@ -40,3 +40,26 @@ TEST(CliPrompter, RunsTheOperationOnAWorkerAndHandsItASink) {
     EXPECT_EQ(param.hwnd, nullptr);
     EXPECT_EQ(err.str(), "") << "no progress bar when stderr is not a terminal";
 }
+
+TEST(CliPrompter, TheDeviceChoiceComesFromTheOptionOrTheTerminalOrIsCancelled) {
+    const std::vector<std::string> devices = {"SIMPLC--1001--QUILLON", "SIMPLC--1002--QUILLON"};
+    struct Case {
+        std::optional<int> given;  // --usb-index, 0-based
+        const char* typed;         // nullptr: no terminal
+        std::optional<int> answer;
+    } cases[] = {
+        {1, nullptr, 1}, {5, nullptr, -1}, {std::nullopt, nullptr, std::nullopt},
+        {std::nullopt, "2\n", 1}, {std::nullopt, "\n", std::nullopt}, {std::nullopt, "3\n", -1},
+        {std::nullopt, "x\n", -1}, {std::nullopt, "", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        std::ostringstream err;
+        std::istringstream in(c.typed ? c.typed : "");
+        cli::CCliPrompter prompter(err, false);
+        prompter.comboChoice = c.given;
+        if (c.typed) prompter.choiceInput = &in;
+        EXPECT_EQ(prompter.ComboSelect("Vyber z připojených zařízení", devices, -1), c.answer) << (c.typed ? c.typed : "-");
+        EXPECT_EQ(err.str().rfind("informace: Vyber z připojených zařízení\n  1) SIMPLC--1001--QUILLON\n"
+                                  "  2) SIMPLC--1002--QUILLON\n", 0), 0u);
+    }
+}

@@ -6,8 +6,10 @@
 #include "config/ArchiveTimes.h"
 #include "config/RecordCount.h"
 #include "config/ValueSelection.h"
+#include "readout/ArchiveCsv.h"
 #include "readout/PlcTime.h"
 #include "testsupport/ScriptedPrompter.h"
+#include "testsupport/TempDir.h"
 
 using namespace quillon;
 
@@ -27,6 +29,15 @@ TEST(ArchiveAssembly, BlockListImageAndMemoryNeed) {
     EXPECT_EQ(image[6], 2);
     EXPECT_EQ(image[7], 27);    // 22 + 2 + 3
     EXPECT_EQ(image[9], 1);
+}
+
+TEST(ArchiveAssembly, MemoryNeedDoesNotWrap) {
+    // 64 archives of 65535 records of 255 values need about 6.4 GB: far beyond any PLC, and the
+    // sum must say so instead of wrapping to a small figure.
+    _VRX_Arch arch;
+    const std::vector<std::uint8_t> order(255, 0);
+    for (int i = 0; i < 64; ++i) AddArchiveBlock(arch, 1, 2, 3, 65535, order, {255}, 1);
+    EXPECT_EQ(arch.memoryNeed, 64ull * 65535 * (6 + 6 * 255) + 100);
 }
 
 TEST(ArchiveSettingsFile, InfoTextAndUnitMarkers) {
@@ -192,4 +203,40 @@ TEST(ArchiveCsvCreate, HeaderRowsWithTwoSlotValues) {
               ";Format:;;0xE|6|0.001;0x4|4|0.001;0x2|2|0.001\n"
               ";ArchOrd:;;1;3;4\n"
               "id;datum;cas;;;\n");
+}
+
+// Whatever delimiter the settings give, the header Quillon writes reads back: cells that hold the
+// delimiter (labels, units, formats) are quoted, and the reader takes them without the quotes.
+// Digits and the double quote cannot delimit a data row, so they are left out.
+TEST(ArchiveCsvCreate, EveryDelimiterReadsBack) {
+    Fixture f;
+    f.Add(0, 0, 0x0E, 1);  // a two-slot value
+    f.Add(0, 0, 0x0E, 1);
+    f.Add(0, 1, 0x04, 1);
+    f.Add(1, 0, 0x05, 1);
+    f.datas[2]->unitText = "date-time";
+    std::vector<std::string> delimiters = {"\t", "||", "; ", "\xC2\xA7", "\xC4\x8D"};  // §, č
+    for (char c = 32; c < 127; ++c)
+        if (c != '"' && (c < '0' || c > '9')) delimiters.push_back(std::string(1, c));
+    for (const std::string& raw : delimiters) {
+        const std::string& d = raw;
+        const std::string header = ArchiveCsvHeader(f.datas, d);
+        const std::string fd = CsvFileText(d, NewCsvFileIsCp1250(d));  // the delimiter in the file
+        const std::string row = DataRowPrefix(7, 1700000000, fd) + fd + "1" + fd + "2" + fd + "3\n";
+        test::TempDir dir;
+        test::CScriptedPrompter prompter;
+        ArchCsvState st;
+        ASSERT_TRUE(ParseArchiveCsv(dir.Write("a.csv", header + row), st, 4, d, prompter))
+            << "delimiter '" << d << "': " << (prompter.messages.empty() ? "" : prompter.messages[0].text);
+        EXPECT_EQ(st.numColumns, 3u) << d;
+        EXPECT_EQ(st.columns[0].code, 0xE) << d;
+        EXPECT_EQ(st.columns[0].length, 6) << d;
+        EXPECT_DOUBLE_EQ(st.columns[2].scale, 0.001) << d;
+        EXPECT_EQ(st.order[1], 2) << d;
+        EXPECT_EQ(st.order[2], 3) << d;
+        EXPECT_EQ(st.columns[1].unit, "date-time") << d;
+        EXPECT_NE(st.serialRowPos, 0u) << d;
+        EXPECT_EQ(st.numRows, 1u) << d;
+        EXPECT_EQ(st.lastTime, 1700000000u) << d;
+    }
 }

@@ -158,3 +158,35 @@ TEST(ConnectSettings, SavingPasswordZeroWritesZero) {
     ASSERT_TRUE(SaveConnectSettings(s, dir / "c.xml", prompter));
     EXPECT_NE(test::ReadFile(dir / "c.xml").find("<tcpPasswd>0</tcpPasswd>"), std::string::npos);
 }
+
+// What the numeric edit accepts is saved in the form loading reads: a sign or a capital X would
+// otherwise make the whole connection fall back to USB and station 31 at the next start.
+TEST(ConnectSettings, NumbersAreSavedInTheFormLoadingReads) {
+    test::TempDir dir;
+    test::CScriptedPrompter prompter;
+    struct Case {
+        const char *station, *port, *password;
+        int stationNumber, portNumber;
+        std::uint32_t passwordNumber;
+    } cases[] = {
+        {"+5", "0X1F", "+65535", 5, 31, 65535},
+        {"0X1F", "+10001", "0x10", 31, 10001, 16},
+        {"007", "0x2711", "0", 7, 10001, 0},
+        {"31", "10001", "0XFFFFF", 31, 10001, 0xFFFFF},
+    };
+    for (const auto& c : cases) {
+        ConnectSettings s;
+        s.Type = ConnectSettings::TypeTcp;
+        s.qrspDev = c.station;
+        s.tcpIP = "127.0.0.1";
+        s.tcpPort = c.port;
+        s.tcpPasswd = c.password;
+        ASSERT_TRUE(SaveConnectSettings(s, dir / "c.xml", prompter));
+        ConnectSettings back;
+        ASSERT_TRUE(LoadConnectSettings(back, dir / "c.xml")) << c.station << " " << c.port << " " << c.password;
+        EXPECT_EQ(back.Type, ConnectSettings::TypeTcp);
+        EXPECT_EQ(back.qrspDevNumber, c.stationNumber);
+        EXPECT_EQ(back.tcpPortNumber, c.portNumber);
+        EXPECT_EQ(back.tcpPasswdNumber, c.passwordNumber);
+    }
+}

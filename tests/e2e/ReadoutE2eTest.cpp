@@ -357,3 +357,17 @@ TEST(ReadoutE2e, TheLibraryStateDecidesTheMessageAndNothingIsWritten) {
         EXPECT_EQ(sim.Read(0x30000000 + 0x100 + 4096 + 55, 1)[0], 0) << c.name << ": no archive was paused";
     }
 }
+
+// Rows whose delimiter is also the decimal separator split every value in two: the writer refuses
+// them as a program error and the file stays as it was.
+TEST(ReadoutE2e, TheWriterRefusesADelimiterEqualToTheDecimalSeparator) {
+    Plc plc;
+    plc.sim->AdvanceClock(2 * kPeriod);
+    Desk desk(plc.sim->Port(), ",", 6156);
+    const std::string before = test::ReadFile(desk.csv);
+    ReadoutRunResult r = desk.Run();
+    EXPECT_FALSE(r.completed);
+    EXPECT_EQ(desk.prompter.programErrors.size(), 1u);
+    EXPECT_EQ(test::ReadFile(desk.csv), before);
+    EXPECT_FALSE(fs::exists(NewPath(desk.csv)));
+}

@@ -90,6 +90,11 @@ TEST(UploadE2e, RefusalsComeBeforeAnyWrite) {
         const char* message;
     } cases[] = {
         {Settings(60000), "Konfigurační data svou délkou přesahují vyhrazenou pamět programem v automatu."},
+        // A capacity outside 1..65535 is a fault of the file, whatever room the PLC has; the first
+        // one's memory need wraps 32 bits to a figure that would fit.
+        {Settings(357913942), "Chybný obsah souboru."},
+        {Settings(0), "Chybný obsah souboru."},
+        {Settings(65536), "Chybný obsah souboru."},
         {Settings(10, "2"), "Chybny údaj o počtu archivů."},
         {"<VRX_Archives NumItems=\"0\"/>", "Soubor neobsahuje žádné nastavení archivu."},
         {"<ArchItem/>", "Chybný obsah souboru."},
@@ -116,4 +121,20 @@ TEST(UploadE2e, AFailureAfterTheFirstWriteIsReportedAndTheNextUploadRecovers) {
     ASSERT_TRUE(u.Upload(Settings(100))) << u.Last();
     EXPECT_EQ(Ref(sim)[15], 1);
     EXPECT_EQ(Ref(sim)[16], 2);
+}
+
+// A reference block whose memory rules fail is a wrong library, whatever its settings address
+// points at: the settings head is read only once the rules hold.
+TEST(UploadE2e, TheMemoryRulesComeBeforeTheSettingsHead) {
+    plcsim::PlcSim sim(plcsim::FamilyConfig("ordinary"));
+    sim.Start();
+    Uploader u(sim.Port());
+    ASSERT_TRUE(u.Upload(Settings(100))) << u.Last();
+    sim.Write(sim.ArchiveLayout().refAddr + 5, {0xF0, 0xFF, 0xFF, 0x0F});  // dataAddr far outside memory
+    const auto before = Ref(sim);
+    u.prompter.messages.clear();
+    EXPECT_FALSE(u.Upload(Settings(50)));
+    EXPECT_EQ(u.prompter.MessageTexts(),
+              std::vector<std::string>{"Program automatu nepoužívá správnou archivační knihovnu ?"});
+    EXPECT_EQ(Ref(sim), before);
 }

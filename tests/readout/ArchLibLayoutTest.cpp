@@ -88,6 +88,30 @@ TEST(ArchLibLayout, HeaderRules) {
     EXPECT_FALSE(HeaderValid(h)) << "more change records than the ring holds";
 }
 
+// A change ring's write offset must name a record inside the ring: the change read-out walks back
+// from it, so an offset past the ring or between records would read outside what was fetched.
+TEST(ArchLibLayout, ChangeRingWriteOffsetMustNameARecordInTheRing) {
+    struct Case {
+        std::uint16_t chgWriteOff;
+        std::uint8_t flags;
+        bool valid;
+    } cases[] = {
+        {0, 0x10, true},   {190, 0x10, true}, {190, 0, true},  {0, 0, true},
+        {0xFFF0, 0x10, false}, {200, 0x10, false}, {15, 0, false}, {15, 0x10, false}, {195, 0x10, false},
+    };
+    for (const Case& c : cases) {
+        _archHeader h = Ring(10, 2, 5, false, 5, 2);  // Q = 200
+        h.chgWriteOff = c.chgWriteOff;
+        h.flags = c.flags;
+        EXPECT_EQ(HeaderValid(h), c.valid) << c.chgWriteOff << " flags " << int(c.flags);
+    }
+    _archHeader none = Ring(10, 2, 5, false, 5, 0);  // no change ring at all
+    none.flags = 0x10;
+    EXPECT_TRUE(HeaderValid(none));
+    none.chgWriteOff = 10;
+    EXPECT_FALSE(HeaderValid(none));
+}
+
 TEST(ArchLibLayout, ReferenceBlockRules) {
     std::uint8_t bytes[62] = {};
     auto set = [&](std::uint32_t sig, std::uint8_t archives, std::uint8_t state) {

@@ -59,7 +59,13 @@ TEST(NewRecordSearch, NoneAllAndUnwrittenSlots) {
     });
     EXPECT_EQ(probed, (std::vector<std::uint32_t>{0, 9, 8}));
     EXPECT_EQ(Search(2, 0, 1).outcome, NewRecordSearch::Found);
-    EXPECT_EQ(Search(10, 0, 2).outcome, NewRecordSearch::Failed) << "two unwritten slots: no outcome";
+    // More slots never written are searched past: they are not newer than the file.
+    for (std::uint32_t unwritten : {2u, 3u, 9u}) {
+        NewRecordSearch r = Search(10, 0, unwritten);
+        EXPECT_EQ(r.outcome, NewRecordSearch::Found) << unwritten;
+        EXPECT_EQ(r.newestNew, 9 - unwritten) << unwritten;
+    }
+    EXPECT_EQ(Search(10, 1'000'000 - 60 * 3, 4).newestNew, 2u) << "the boundary among the written records";
     // A failed read ends the search with its own outcome (the connection's error is shown).
     EXPECT_EQ(SearchNewRecords(10, 5, [](std::uint32_t, std::uint32_t&) { return false; }).outcome,
               NewRecordSearch::ReadFailed);
@@ -110,4 +116,15 @@ TEST(ValueCells, TwoSlotColumnsAndCodeMapping) {
     EXPECT_EQ(ValueCellText(csv, 1, rec.data(), 5, "."), "-1") << "code 2 is presented as code 4";
     EXPECT_EQ(ValueCellText(csv, 2, rec.data(), 5, "."), "4294967303");
     EXPECT_EQ(ValueCellText(csv, 2, rec.data(), 4, "."), "??") << "the second slot lies beyond the record";
+}
+
+// The upload keeps the settings file's name in the PLC in Windows-1250: the overview shows it as
+// the user named it.
+TEST(MeterOverview, TheSettingsFileNameComesBackFromWindows1250) {
+    ReadoutContext ctx;
+    const char name[] = "m\xEC\xF8" "en\xED.arcm";  // "měření.arcm" in Windows-1250
+    std::copy(std::begin(name), std::end(name), ctx.libRef.cfgFileName);
+    _archHeader header;
+    const std::string text = MeterOverviewText(ctx, header, 1);
+    EXPECT_EQ(text.rfind("Nahrán soubor nastavení:\r\n'měření.arcm'\r\n", 0), 0u) << text;
 }

@@ -2,6 +2,7 @@
 
 #include "readout/ArchiveCsv.h"
 #include "readout/PlcTime.h"
+#include "support/AnsiCodePage.h"
 #include "support/BufferedLineReader.h"
 #include "testsupport/ScriptedPrompter.h"
 #include "testsupport/TempDir.h"
@@ -45,7 +46,7 @@ TEST(ArchiveCsv, ParsesHeaderAndDataRows) {
     EXPECT_EQ(p.state.firstId, 7);
     EXPECT_EQ(p.state.lastId, 8);
     EXPECT_EQ(p.state.lastTime, MakePlcTime(2023, 2, 1, 11, 0, 0));
-    EXPECT_EQ(p.state.columns[0].unit, "\"k;Wh\"");
+    EXPECT_EQ(p.state.columns[0].unit, "k;Wh") << "a quoted header cell is its text without the quotes";
     EXPECT_EQ(p.state.columns[0].code, 4);
     EXPECT_DOUBLE_EQ(p.state.columns[0].scale, 0.01);
     EXPECT_EQ(p.state.order[2], 3);
@@ -165,5 +166,49 @@ TEST(ArchiveCsv, DecimalCommaAndPointReadBackToTheSameLastTime) {
         ASSERT_TRUE(ParseArchiveCsv(dir.Write("a.csv", rows[i]), state, 2, delimiters[i], prompter));
         EXPECT_EQ(state.lastTime, MakePlcTime(2023, 2, 1, 10, 15, 0)) << delimiters[i];
         EXPECT_EQ(state.numRows, 2u);
+    }
+}
+
+
+// A file written with another delimiter than the settings give now (a scheduled read-out in
+// another environment, say) is named as such, not as a file without a format row.
+TEST(ArchiveCsv, AnotherDelimiterIsNamedPlainly) {
+    struct Case {
+        std::string text, settings, message;
+    } cases[] = {
+        {Header(kFormat3, "1;2;4"), ",", "Soubor používá oddělovač sloupců ';', nastavení ale určuje ','."},
+        {"\t\"Format:\"\t\t0x4|4|1\n", ";", "Soubor používá oddělovač sloupců '\\t', nastavení ale určuje ';'."},
+        {";Popis:;;A\n", ",", "V souboru chybí definice formátu hodnot ('Format:')."},
+    };
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        test::CScriptedPrompter prompter;
+        ArchCsvState state;
+        EXPECT_FALSE(ParseArchiveCsv(dir.Write("a.csv", c.text), state, 4, c.settings, prompter));
+        EXPECT_EQ(prompter.MessageTexts(), std::vector<std::string>{c.message});
+    }
+}
+
+// New files are in Windows-1250; files older versions wrote in UTF-8 still read, and a delimiter
+// outside ASCII is matched in the file's own encoding.
+TEST(ArchiveCsv, ReadsWindows1250AndUtf8Files) {
+    struct Case {
+        std::string text;
+        bool cp1250;
+        std::string delimiterBytes;
+    } cases[] = {
+        {"\xA7Popis:\xA7\xA7" "Elekt\xF8ina\n\xA7" "Format:\xA7\xA7" "0x4|4|1\n07\xA7" "01.02.2023\xA7" "10:00:00\xA7" "1\n", true, "\xA7"},
+        {"\xC2\xA7Popis:\xC2\xA7\xC2\xA7" "Elektřina\n\xC2\xA7" "Format:\xC2\xA7\xC2\xA7" "0x4|4|1\n07\xC2\xA7" "01.02.2023\xC2\xA7"
+         "10:00:00\xC2\xA7" "1\n", false, "\xC2\xA7"},
+        {std::string(kUtf8Bom) + std::string("\xC2\xA7" "Format:\xC2\xA7\xC2\xA7" "0x4|4|1\n07\xC2\xA7" "01.02.2023\xC2\xA7" "10:00:00\xC2\xA7" "1\n"), false, "\xC2\xA7"},
+    };
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        test::CScriptedPrompter prompter;
+        ArchCsvState st;
+        ASSERT_TRUE(ParseArchiveCsv(dir.Write("a.csv", c.text), st, 1, "§", prompter)) << prompter.MessageTexts()[0];
+        EXPECT_EQ(st.cp1250, c.cp1250);
+        EXPECT_EQ(st.delimiterBytes, c.delimiterBytes);
+        EXPECT_EQ(st.numRows, 1u);
     }
 }

@@ -110,3 +110,10 @@ TEST(ReadoutCfg, GeneratedTextReadsBack) {
     s.Type = ConnectSettings::TypeUsb;
     EXPECT_NE(MakeReadoutCfgText(s, false).find("-connection USB ;parametry"), std::string::npos);
 }
+
+// Notepad saves "UTF-8 with BOM": the mark before the section is not part of the text.
+TEST(ReadoutCfg, AUtf8ByteOrderMarkIsSkipped) {
+    Result r = Read("\xEF\xBB\xBF[TZ8-MBUS]\n-connection TCP 127.0.0.1:10001 0\n1=\"/data/měření.csv\"\n");
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.cfg.archives[0].second, "/data/měření.csv");
+}

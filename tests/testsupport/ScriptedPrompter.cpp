@@ -57,7 +57,9 @@ std::optional<std::string> CScriptedPrompter::ChooseNumber(const std::string&, c
     return TakeOr(numberAnswers, std::optional<std::string>{});
 }
 
-std::optional<int> CScriptedPrompter::ComboSelect(const std::string&, const std::vector<std::string>&, int) {
+std::optional<int> CScriptedPrompter::ComboSelect(const std::string& text, const std::vector<std::string>& entries,
+                                                  int) {
+    combos.push_back({text, entries});
     return TakeOr(comboAnswers, std::optional<int>{});
 }
 

@@ -43,6 +43,11 @@ public:
     std::vector<ProgressBarState> progressStates;
     std::vector<unsigned> postedPercents;
     std::vector<MeterInfoRequest> meterInfos;
+    struct ComboShown {
+        std::string text;
+        std::vector<std::string> entries;
+    };
+    std::vector<ComboShown> combos;
 
     MessageAnswer Message(MsgKind kind, const std::string& text, const std::string& first,
                           const std::string* second, const std::string* third, const std::string& title,

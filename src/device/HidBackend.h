@@ -1,0 +1,47 @@
+#pragma once
+// The HID calls the USB transport needs, behind one small interface: hidapi in the program, a
+// scripted device in the unit tests.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quillon {
+
+// One open HID device.
+class IHidDevice {
+public:
+    virtual ~IHidDevice() = default;
+    // Feature reports of `size` bytes, byte 0 the report id. False when the call failed; the
+    // system's explanation is then in ErrorText().
+    virtual bool SetFeature(const std::uint8_t* report, std::size_t size) = 0;
+    virtual bool GetFeature(std::uint8_t* report, std::size_t size) = 0;
+    // The device's manufacturer string (string index 1).
+    virtual bool Manufacturer(std::string& text) = 0;
+    virtual std::string ErrorText() = 0;
+};
+
+struct HidDeviceEntry {
+    std::string path;
+    std::uint16_t vendorId = 0;
+    std::uint16_t productId = 0;
+};
+
+class IHidBackend {
+public:
+    virtual ~IHidBackend() = default;
+    // Makes the HID support ready (once); false with the reason when it cannot be had.
+    virtual bool Init(std::string& errorText) = 0;
+    // The present HID devices with these ids.
+    virtual std::vector<HidDeviceEntry> Enumerate(std::uint16_t vendorId, std::uint16_t productId) = 0;
+    // Opens a device for reading and writing; null with the reason (and whether it was refused
+    // for lack of permission) when it cannot be opened.
+    virtual std::unique_ptr<IHidDevice> Open(const std::string& path, std::string& errorText, bool& denied) = 0;
+};
+
+// The program's HID support (hidapi; on Linux its hidraw backend).
+IHidBackend& SystemHidBackend();
+
+}  // namespace quillon

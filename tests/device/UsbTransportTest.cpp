@@ -1,0 +1,335 @@
+// The USB HID transport over a scripted device: the report stream, the frame index tracker, the
+// link operations under the frame engine, and finding and choosing the devices.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <numeric>
+
+#include "FakeHid.h"
+#include "FakeQrspDev.h"
+#include "device/ConnectSettings.h"
+#include "device/KVDevUsb.h"
+#include "device/OpenConnection.h"
+#include "device/QrspErrorText.h"
+#include "device/UsbDeviceChoice.h"
+#include "device/ValueType.h"
+#include "testsupport/ScriptedPrompter.h"
+
+using namespace quillon;
+using namespace quillon::test;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+std::string ReportText(const std::vector<std::uint8_t>& report) {
+    std::string text;
+    for (std::size_t i = 1; i < report.size() && report[i]; ++i) text += static_cast<char>(report[i]);
+    return text;
+}
+
+bool ZeroPadded(const std::vector<std::uint8_t>& report) {
+    if (report.size() != 65 || report[0] != 0) return false;
+    std::size_t i = 1;
+    while (i < 65 && report[i]) ++i;
+    for (; i < 65; ++i)
+        if (report[i]) return false;
+    return true;
+}
+
+struct StreamCase {
+    std::size_t frameLength;
+    std::size_t reportsByPut;
+    std::size_t reportsByFlush;
+};
+
+TEST(UsbStream, FramesGoOutSixtyFourCharactersAReportWithZeroPadding) {
+    for (auto [length, byPut, byFlush] : {StreamCase{10, 0, 1}, {63, 0, 1}, {64, 1, 0}, {65, 1, 1},
+                                          {128, 2, 0}, {530, 8, 1}}) {
+        auto state = std::make_shared<FakeHidState>();
+        CFakeHidDevice device(state);
+        UsbStream stream(&device);
+        std::string frame(length - 1, 'A');
+        frame += '\r';
+        ASSERT_TRUE(stream.Put(frame));
+        EXPECT_EQ(state->setReports.size(), byPut) << length;
+        ASSERT_TRUE(stream.Flush());
+        EXPECT_EQ(state->setReports.size(), byPut + byFlush) << length;
+        std::string carried;
+        for (const auto& r : state->setReports) {
+            EXPECT_TRUE(ZeroPadded(r)) << length;
+            carried += ReportText(r);
+        }
+        EXPECT_EQ(carried, frame);
+        EXPECT_EQ(stream.Waiting(), 0u);
+    }
+}
+
+TEST(UsbStream, TheTrackerFollowsTheIndexOfEveryKindOfFrame) {
+    struct Case {
+        std::string frames;
+        int lastSent;
+    } cases[] = {
+        {"@1F+2E003000000064#A6\r", 0x00},
+        {"+2E013000002440#F0\r", 0x01},
+        {"+2FA7300000000105#00\r", 0xA7},
+        {"+33FF0207#00\r", 0xFF},
+        {"+34100202070D0#00\r", 0x10},
+        {"+2EZ1300000000164#00\r", -1},                    // not an index
+        {"+2E05300000000164#00", -1},                      // no CR yet: nothing complete
+        {"+2E05300000000164#00\r+2E06300000000164#00\r", 6},
+        {"+2E05300000+2E07000164#00\r", 7},                // a '+' starts over
+    };
+    for (const Case& c : cases) {
+        auto state = std::make_shared<FakeHidState>();
+        CFakeHidDevice device(state);
+        UsbStream stream(&device);
+        ASSERT_TRUE(stream.Put(c.frames) && stream.Flush());
+        EXPECT_EQ(stream.LastFrameSent(), c.lastSent) << c.frames;
+    }
+}
+
+TEST(UsbStream, GetTakesTextUpToTheFirstZeroAndIgnoresPlcTextLines) {
+    auto state = std::make_shared<FakeHidState>();
+    CFakeHidDevice device(state);
+    UsbStream stream(&device);
+    state->QueueText("-2E00");
+    state->QueueText(">QUILLON-PLCSIM\r");
+    std::string text;
+    EXPECT_TRUE(stream.Get(text));
+    EXPECT_EQ(text, "-2E00");
+    EXPECT_FALSE(stream.Get(text));  // the '>' line
+    EXPECT_FALSE(stream.Get(text));  // nothing: a report of zeros
+    EXPECT_EQ(text, "-2E00");
+    EXPECT_FALSE(stream.Failed());
+}
+
+TEST(UsbStream, AFailedReportFailsEveryLaterOperationUntilReset) {
+    auto state = std::make_shared<FakeHidState>();
+    CFakeHidDevice device(state);
+    UsbStream stream(&device);
+    state->failGetAt = 1;
+    std::string text;
+    EXPECT_FALSE(stream.Get(text));
+    EXPECT_TRUE(stream.Failed());
+    EXPECT_EQ(stream.ErrorText(), "Broken pipe");
+    EXPECT_FALSE(stream.Put("+2E\r"));
+    EXPECT_FALSE(stream.Flush() && stream.Waiting() == 0 && !stream.Failed());
+    EXPECT_EQ(state->sets, 0);
+    stream.Reset();
+    EXPECT_FALSE(stream.Failed());
+    EXPECT_TRUE(stream.Put("+2E\r") && stream.Flush());
+}
+
+// A device whose memory at 0x30000000 answers reads; the connection is ready for calls.
+struct UsbLink : ::testing::Test {
+    std::shared_ptr<FakeHidState> state = std::make_shared<FakeHidState>();
+    std::unique_ptr<CKVDevUsb> dev = std::make_unique<CKVDevUsb>(std::make_unique<CFakeHidDevice>(state), "/dev/hidraw0");
+    std::vector<std::uint8_t> memory = std::vector<std::uint8_t>(0x400);
+    static constexpr std::uint32_t kBase = 0x30000000;
+
+    void SetUp() override {
+        std::iota(memory.begin(), memory.end(), std::uint8_t{7});
+        dev->info[242] = 49;
+        dev->info[204] = 0;
+        dev->replyTimeoutMs = 200;
+        state->answer = [this](const std::string& f) { return AnswerFromMemory(f, kBase, memory); };
+    }
+};
+
+TEST_F(UsbLink, ReadsAndWritesGoThroughFeatureReports) {
+    auto data = dev->ReadMem(kBase, 300, VtByte, false, nullptr);
+    ASSERT_TRUE(data) << dev->lastErrorText;
+    EXPECT_TRUE(std::equal(data.get(), data.get() + 300, memory.begin()));
+    EXPECT_EQ(state->frames.size(), 5u);
+    EXPECT_EQ(state->frames[0].substr(0, 3), "@1F");
+
+    std::vector<std::uint8_t> bytes(200, 0x5A);  // frames of 64 bytes: longer than one report
+    ASSERT_TRUE(dev->WriteMem(kBase, bytes.data(), 200, VtByte, false, nullptr)) << dev->lastErrorText;
+    EXPECT_GT(state->frames.back().size(), 128u);
+    EXPECT_TRUE(dev->IsOpen());
+    EXPECT_EQ(dev->connKind, CKVDev::KindUsb);
+}
+
+TEST_F(UsbLink, AReplySplitAcrossReportsIsPutTogether) {
+    state->answer = [this](const std::string& f) {
+        auto whole = AnswerFromMemory(f, kBase, memory)[0];
+        return std::vector<std::string>{whole.substr(0, 3), whole.substr(3, 70), whole.substr(73)};
+    };
+    auto data = dev->ReadMem(kBase, 64, VtByte, false, nullptr);
+    ASSERT_TRUE(data) << dev->lastErrorText;
+    EXPECT_TRUE(std::equal(data.get(), data.get() + 64, memory.begin()));
+}
+
+TEST_F(UsbLink, FailuresEndTheCallWithTheirCodes) {
+    struct Case {
+        const char* what;
+        std::function<void(UsbLink&)> arrange;
+        int error;
+    } cases[] = {
+        {"set fails", [](UsbLink& t) { t.state->failSetAt = t.state->sets + 1; }, qrsp::ErrLink},
+        {"get fails", [](UsbLink& t) { t.state->failGetAt = t.state->gets + 2; }, qrsp::ErrLink},
+        {"silence", [](UsbLink& t) { t.state->answer = nullptr; }, qrsp::ErrTimeout},
+        {"garbage", [](UsbLink& t) { t.state->answer = [](const std::string&) { return std::vector<std::string>{"\x07\x1b\r"}; }; }, qrsp::ErrChar},
+        {"stop request",
+         [](UsbLink& t) {
+             t.state->answer = nullptr;
+             t.state->onGet = [&t, raised = false]() mutable {
+                 if (!std::exchange(raised, true)) t.dev->abortRequest = 1;
+             };
+         },
+         qrsp::ErrCancelled},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        state->onGet = nullptr;
+        c.arrange(*this);
+        const auto start = Clock::now();
+        EXPECT_FALSE(dev->ReadMem(kBase, 16, VtByte, false, nullptr)) << c.what;
+        EXPECT_EQ(dev->lastError, c.error) << c.what;
+        EXPECT_EQ(dev->lastErrorText, QrspErrorText(c.error)) << c.what;
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(2)) << c.what;
+        if (c.error == qrsp::ErrLink) {
+            EXPECT_EQ(dev->Stream().ErrorText(), "Broken pipe") << c.what;
+        }
+        if (c.error == qrsp::ErrCancelled) {
+            EXPECT_EQ(dev->abortRequest.load(), 0) << c.what;
+        }
+        // The next call starts afresh.
+        state->failSetAt = state->failGetAt = 0;
+        state->onGet = nullptr;
+        state->answer = [this](const std::string& f) { return AnswerFromMemory(f, kBase, memory); };
+        EXPECT_TRUE(dev->ReadMem(kBase, 16, VtByte, false, nullptr)) << c.what << ": " << dev->lastErrorText;
+    }
+}
+
+TEST_F(UsbLink, AfterAFailureWhatTheDeviceStillSendsIsDrainedBeforeTheNextCall) {
+    // A late reply trickles in: one report now and then, while the call has already failed.
+    int lateReports = 0;
+    state->onGet = [&] {
+        if (lateReports < 5 && state->replies.empty() && state->gets % 50 == 0) {
+            state->QueueText("-2E0030000000");
+            ++lateReports;
+        }
+    };
+    state->answer = [](const std::string&) { return std::vector<std::string>{"-2E00#ZZ\r"}; };
+    const auto start = Clock::now();
+    EXPECT_FALSE(dev->ReadMem(kBase, 16, VtByte, false, nullptr));
+    EXPECT_EQ(dev->lastError, qrsp::ErrChar);
+    EXPECT_EQ(lateReports, 5);  // the failed call went on reading until the device was quiet
+    EXPECT_TRUE(state->replies.empty());
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(CKVDevUsb::kFailureDrainMs - 10));
+    state->onGet = nullptr;
+    state->answer = [this](const std::string& f) { return AnswerFromMemory(f, kBase, memory); };
+    auto data = dev->ReadMem(kBase, 16, VtByte, false, nullptr);
+    ASSERT_TRUE(data) << dev->lastErrorText;
+    EXPECT_TRUE(std::equal(data.get(), data.get() + 16, memory.begin()));
+}
+
+// --- Finding and choosing the device ---
+
+struct UsbOpening : ::testing::Test {
+    CFakeHidBackend hid;
+    CScriptedPrompter prompter;
+    ConnectSettings settings = ConnectSettings::StartupDefaults();
+    std::unique_ptr<CKVDev> connection = std::make_unique<CKVDev>();
+    std::string error;
+
+    // A PLC whose system information carries this device number and labels.
+    std::shared_ptr<FakeHidState> AddPlc(const std::string& path, int deviceNumber) {
+        auto state = hid.Add(path);
+        auto info = std::make_shared<std::vector<std::uint8_t>>(0x100, 0);
+        (*info)[242] = 49;
+        (*info)[252] = static_cast<std::uint8_t>(deviceNumber >> 8);
+        (*info)[253] = static_cast<std::uint8_t>(deviceNumber);
+        const std::string label1 = "SIMPLC", label2 = "QUILLON";
+        for (std::size_t i = 0; i < label1.size(); ++i) (*info)[216 - i] = static_cast<std::uint8_t>(label1[i]);
+        for (std::size_t i = 0; i < label2.size(); ++i) (*info)[237 - i] = static_cast<std::uint8_t>(label2[i]);
+        state->answer = [info](const std::string& f) { return AnswerFromMemory(f, 0x20000000, *info); };
+        return state;
+    }
+    bool Open() {
+        settings.Type = ConnectSettings::TypeUsb;
+        return OpenConnection(error, prompter, settings, connection, {}, &hid);
+    }
+};
+
+TEST_F(UsbOpening, NoDeviceOrNoneOfOursFailsWithoutAskingAnything) {
+    EXPECT_FALSE(Open());
+    EXPECT_EQ(error, "Na USB nenalezen žádný dostupný automat KORVANEX.");
+    AddPlc("/dev/hidraw0", 1)->manufacturer = "KORVANEX s.r.o.";
+    AddPlc("/dev/hidraw1", 2)->answer = nullptr;  // ours, but it does not answer
+    hid.devices.push_back({"/dev/hidraw2", nullptr, false});
+    EXPECT_FALSE(Open());
+    EXPECT_EQ(error, "Na USB nenalezen žádný dostupný automat KORVANEX.");
+    EXPECT_TRUE(prompter.combos.empty());
+    EXPECT_TRUE(prompter.messages.empty());
+    EXPECT_EQ(connection->connKind, CKVDev::KindVirtual);  // the old connection stays
+}
+
+TEST_F(UsbOpening, TheOnlyAnsweringDeviceBecomesTheConnection) {
+    AddPlc("/dev/hidraw0", 1)->manufacturer = "OTHER";
+    auto ours = AddPlc("/dev/hidraw1", 1234);
+    settings.qrspDevNumber = 5;
+    ASSERT_TRUE(Open()) << error;
+    auto* usb = dynamic_cast<CKVDevUsb*>(connection.get());
+    ASSERT_TRUE(usb);
+    EXPECT_EQ(usb->Path(), "/dev/hidraw1");
+    EXPECT_EQ(usb->deviceNumber, 1234);
+    EXPECT_EQ(usb->info[242], 49);
+    EXPECT_EQ(ours->frames.at(0), "@05+2E0020000000C0#9C\r");  // 256 bytes as longwords, station 5
+    EXPECT_EQ(UsbDeviceLine(*usb), "SIMPLC--1234--QUILLON");
+    EXPECT_TRUE(prompter.combos.empty());
+}
+
+TEST_F(UsbOpening, SeveralDevicesAreOfferedAndTheChoiceHasThreeOutcomes) {
+    AddPlc("/dev/hidraw0", 7);
+    AddPlc("/dev/hidraw1", 12345);
+    struct Case {
+        std::optional<int> answer;
+        bool opened;
+        std::string error;
+    } cases[] = {{1, true, ""}, {-1, false, "Vyběr zařízení ukončen chybou."}, {std::nullopt, false, "Akce stornována."}};
+    for (const Case& c : cases) {
+        prompter.combos.clear();
+        prompter.comboAnswers = {c.answer};
+        connection = std::make_unique<CKVDev>();
+        error.clear();
+        EXPECT_EQ(Open(), c.opened);
+        EXPECT_EQ(error, c.error);
+        ASSERT_EQ(prompter.combos.size(), 1u);
+        EXPECT_EQ(prompter.combos[0].text, "Vyber z připojených zařízení");
+        EXPECT_EQ(prompter.combos[0].entries,
+                  (std::vector<std::string>{"SIMPLC--0007--QUILLON", "SIMPLC--12345--QUILLON"}));
+        if (c.opened) {
+            EXPECT_EQ(dynamic_cast<CKVDevUsb&>(*connection).Path(), "/dev/hidraw1");
+        }
+    }
+}
+
+TEST_F(UsbOpening, ADeviceWeMayNotOpenNamesTheUdevRule) {
+    hid.devices.push_back({"/dev/hidraw0", nullptr, true});
+    EXPECT_FALSE(Open());
+    EXPECT_EQ(error, UsbPermissionText("/dev/hidraw0", "Permission denied"));
+    EXPECT_NE(error.find("70-quillon.rules"), std::string::npos);
+}
+
+TEST_F(UsbOpening, MissingHidSupportShowsTheSystemMessage) {
+    hid.initFails = true;
+    EXPECT_FALSE(Open());
+    EXPECT_EQ(prompter.systemErrors, std::vector<std::string>{"Failed to initialise the HID library."});
+    EXPECT_EQ(error, "Na USB nenalezen žádný dostupný automat KORVANEX.");
+}
+
+TEST_F(UsbOpening, AManufacturerStringThatKeepsFailingIsGivenUpAfterASecond) {
+    AddPlc("/dev/hidraw0", 1)->manufacturerFailures = 3;  // busy at first: retried
+    AddPlc("/dev/hidraw1", 2)->manufacturerFailures = -1;
+    const auto start = Clock::now();
+    ASSERT_TRUE(Open()) << error;
+    const auto took = Clock::now() - start;
+    EXPECT_GE(took, std::chrono::milliseconds(1000));
+    EXPECT_LT(took, std::chrono::milliseconds(1500));
+    EXPECT_EQ(dynamic_cast<CKVDevUsb&>(*connection).Path(), "/dev/hidraw0");
+}
+
+}  // namespace
