@@ -38,8 +38,12 @@ CChildProcess::CChildProcess(const std::string& program, const std::vector<std::
 
 CChildProcess::~CChildProcess() {
     if (pid_ > 0 && !reaped_) {
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
+        // Asked first, so that a simulator removes its test bed; killed when it does not end.
+        ::kill(pid_, SIGTERM);
+        if (Wait(std::chrono::seconds(3)) < 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
     }
     ::close(out_), ::close(err_);
 }

@@ -14,7 +14,7 @@ class CChildProcess {
 public:
     CChildProcess(const std::string& program, const std::vector<std::string>& args,
                   const std::map<std::string, std::string>& env = {});
-    ~CChildProcess();  // kills the child when it is still running
+    ~CChildProcess();  // ends the child when it is still running (SIGTERM, then SIGKILL)
     CChildProcess(const CChildProcess&) = delete;
     CChildProcess& operator=(const CChildProcess&) = delete;
 

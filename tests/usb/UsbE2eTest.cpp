@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <fmt/format.h>
 
@@ -184,6 +185,25 @@ TEST(UsbE2e, SilenceAndGarbageEndTheCallWithTheirCodes) {
     RunResult garbage = usb.Cli({"mem", "read", "0x30000000", "4", "--usb"});
     EXPECT_EQ(garbage.code, 1);
     EXPECT_NE(garbage.err.find("Neznámý QRSP znak (kod 0x0007)"), std::string::npos) << garbage.err;
+}
+
+TEST(UsbE2e, AUserWithoutAccessIsToldAboutTheUdevRule) {
+    if (::geteuid() != 0 || !fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "needs root to run the client as nobody";
+    UsbPlcs usb(1);
+    // The test bed open to everyone; the device node itself (a pty of root's) is not.
+    fs::permissions(usb.home.Path(), fs::perms::all);
+    for (const auto& entry : fs::recursive_directory_iterator(usb.bed->Dir()))
+        if (!entry.is_symlink()) fs::permissions(entry.path(), fs::perms::all);
+    fs::permissions(usb.bed->Dir(), fs::perms::all);
+    RunResult r = RunProgram("/usr/bin/setpriv",
+                             {"--reuid=nobody", "--regid=nogroup", "--clear-groups", "/usr/bin/env",
+                              std::string("LD_PRELOAD=") + QUILLON_UMOCKDEV_PRELOAD, "UMOCKDEV_DIR=" + usb.bed->Dir(),
+                              "XDG_CONFIG_HOME=" + (usb.home / "nobody").string(), QUILLON_CLI_PATH, "mem", "read",
+                              "0x30000000", "4", "--usb"});
+    if (r.code == 126 || r.code == 127) GTEST_SKIP() << "nobody may not run the client here: " << r.err;
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("Automat na USB (/dev/hidraw0) nelze otevřít: chybí oprávnění"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("res/70-quillon.rules /etc/udev/rules.d/"), std::string::npos) << r.err;
 }
 
 // quillon-plcsim --usb on its own, and the script that runs a command against it.
