@@ -77,11 +77,16 @@ int main(int argc, char** argv) {
                      QStringLiteral("Ano"), &no, nullptr, {}, true);
     message.Build();
     ok &= Save(message, dir, QStringLiteral("message.png"));
-    for (auto [kind, name] : {std::pair{MsgKind::Error, "error"}, std::pair{MsgKind::Notice, "notice"},
-                              std::pair{MsgKind::Info, "info"}}) {
+    const struct {
+        MsgKind kind;
+        const char* name;
+        const char* text;
+    } samples[] = {{MsgKind::Error, "error", "Chybně zadaná adresa ZERoze."},
+                   {MsgKind::Notice, "notice", "Zápis nastavení archivu dokončen."},
+                   {MsgKind::Info, "info", "Vyčítání archivu ukončeno, nové záznamy uloženy."}};
+    for (const auto& [kind, name, sample] : samples) {
         CDialogPictTxtBtn m;
-        ConfigureMessage(m, kind, QStringLiteral("Ukázka zprávy druhu %1.").arg(QString::fromLatin1(name)),
-                         QStringLiteral("OK"), nullptr, nullptr, {}, false);
+        ConfigureMessage(m, kind, QString::fromUtf8(sample), QStringLiteral("OK"), nullptr, nullptr, {}, false);
         m.Build();
         ok &= Save(m, dir, QStringLiteral("message-%1.png").arg(QString::fromLatin1(name)));
     }
