@@ -7,6 +7,7 @@ packages=(
   libpugixml-dev libfmt-dev libcli11-dev libhidapi-dev
   umockdev libumockdev-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  qt6-base-dev qt6-svg-dev libgl-dev fonts-dejavu-core
 )
 missing=()
 for p in "${packages[@]}"; do

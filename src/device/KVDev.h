@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace quillon {
@@ -50,6 +51,12 @@ public:
     int lastError = 0;
     std::string lastErrorText;       // complete, ready to show
     std::atomic<int> abortRequest{0};
+
+    // Held for the whole of every memory and bit call, whichever thread makes it. The keep-alive
+    // tick runs only when it can take it at once, so a tick never interleaves with a transfer
+    // (nor with the silence before a transfer's first frame), and a call made during a tick
+    // waits for it. Recursive: a bit call is made of memory calls.
+    std::recursive_mutex callLock;
 
 protected:
     // Shows `text` as an error message when asked to and when there is someone to show it to.

@@ -11,8 +11,9 @@ namespace quillon {
 
 class CKVDev;
 
-// The owner of the periodic tick (a window timer in the GUI). It calls
-// _kvdev_conn_timer::OnTick(id) on the thread that uses the connection.
+// The owner of the periodic tick (a timer on a thread of its own in the GUI). It calls
+// _kvdev_conn_timer::OnTick(id) on any thread: a tick never runs while a call of the connection
+// is in progress, and a call made during a tick waits for it (CKVDev::callLock).
 class IConnTickSource {
 public:
     virtual ~IConnTickSource() = default;

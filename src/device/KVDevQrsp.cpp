@@ -114,6 +114,7 @@ void CKVDevQrsp::Fail(int error, bool showError, CPrompter* parent) {
 std::unique_ptr<std::uint8_t[]> CKVDevQrsp::RunRead(const std::string* title, std::uint32_t address,
                                                     std::int32_t count, int valueType, bool showError,
                                                     CPrompter* parent) {
+    std::lock_guard lock(callLock);
     QRSP_CALL_X call;
     call.address = address;
     call.count = static_cast<std::uint64_t>(static_cast<std::int64_t>(count));
@@ -126,6 +127,7 @@ std::unique_ptr<std::uint8_t[]> CKVDevQrsp::RunRead(const std::string* title, st
 
 bool CKVDevQrsp::RunWrite(const std::string* title, std::uint32_t address, const std::uint8_t* data,
                           std::int32_t count, int valueType, bool showError, CPrompter* parent) {
+    std::lock_guard lock(callLock);
     QRSP_CALL_X call;
     call.write = true;
     call.address = address;
@@ -161,6 +163,7 @@ bool CKVDevQrsp::WriteMemProgress(const std::string& title, std::uint32_t addres
 
 bool CKVDevQrsp::ReadBit(std::uint32_t address, std::uint8_t bit, int& value, bool showError,
                          CPrompter* parent) {
+    std::lock_guard lock(callLock);
     if (bit > 7) {
         lastError = qrsp::ErrBitIndex;
         lastErrorText = QrspBitIndexText(false, bit);
@@ -175,6 +178,7 @@ bool CKVDevQrsp::ReadBit(std::uint32_t address, std::uint8_t bit, int& value, bo
 
 bool CKVDevQrsp::WriteBit(std::uint32_t address, std::uint8_t bit, int value, bool showError,
                           CPrompter* parent) {
+    std::lock_guard lock(callLock);
     if (bit > 7) {
         lastError = qrsp::ErrBitIndex;
         lastErrorText = QrspBitIndexText(true, bit);

@@ -203,6 +203,15 @@ int CheckArchive(const _archHeader& header, _arch_rdout_struct& rdout, ReadoutCo
         else ctx.mayHaveLost = header.wrapped != 0;
     }
     if (n == 0) {
+        // Records the file does not have, yet none newer than its last row: the PLC's clock was set
+        // back. They cannot be appended without breaking the file's order; say so every time.
+        if (ctx.csv.numRows > 0 && ctx.valueRing.newestId != ctx.csv.lastId)
+            p.Message(MsgKind::Warning,
+                      fmt::format("Nejnovější záznam v automatu (ID {}) nemá pozdější čas než poslední řádek souboru "
+                                  "(ID {}): hodiny automatu byly nejspíš posunuty zpět, záznamy s dřívějším časem "
+                                  "nebudou k souboru připojeny.",
+                                  ctx.valueRing.newestId, ctx.csv.lastId),
+                      "OK");
         if (rdout.Interactive()) p.Message(MsgKind::Info, kNothingNew, "OK");
         ctx.csv.Reset();
         return result;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <thread>
+
 #include "FakeQrspDev.h"
 #include "SimFixture.h"
 #include "device/KVDevConnTimer.h"
@@ -80,6 +84,37 @@ TEST(KeepAliveKinds, OnlyTcpConnectionsAreKeptAlive) {
         _kvdev_conn_timer::OnTick(6);
     }
     EXPECT_TRUE(usb.link.sent.empty());
+}
+
+// The tick comes from another thread than the task's calls. A tick that met a call in flight
+// (here, 50 ms into a call whose first reply is late) used to send its own frame into the
+// exchange and break it; now it leaves the call alone, and a call made during a tick waits.
+TEST_F(KeepAlive, TickAndCallsNeverInterleave) {
+    using namespace std::chrono;
+    CKVDevTcp& dev = Open();
+    dev.replyTimeoutMs = 2000;
+    FakeTicks ticks;
+    _kvdev_conn_timer timer(&dev, &ticks, [] { return std::int64_t{1} << 40; });  // always idle
+
+    for (int round = 0; round < 5; ++round) {
+        sim->AddFault("delay:300@1");
+        const auto frames = sim->FramesServed();
+        auto call = std::async(std::launch::async, [&] { return dev.ReadMem(0x30000000, 64, 1, false, nullptr) != nullptr; });
+        std::this_thread::sleep_for(milliseconds(50));
+        const auto tickStart = steady_clock::now();
+        _kvdev_conn_timer::OnTick(6);
+        EXPECT_LT(steady_clock::now() - tickStart, milliseconds(100)) << "the tick waited for the call";
+        ASSERT_TRUE(call.get()) << dev.lastErrorText;
+        EXPECT_EQ(sim->FramesServed(), frames + 1) << "the tick sent a frame during the call";
+        sim->ClearFaults();
+    }
+
+    sim->AddFault("delay:300@1");  // now the tick's own read is slow
+    auto tick = std::async(std::launch::async, [] { _kvdev_conn_timer::OnTick(6); });
+    std::this_thread::sleep_for(milliseconds(50));
+    EXPECT_TRUE(dev.ReadMem(0x30000000, 64, 1, false, nullptr)) << dev.lastErrorText;
+    tick.get();
+    sim->ClearFaults();
 }
 
 }  // namespace

@@ -155,10 +155,19 @@ TEST(SimStatesE2e, AClockSetBackStopsTheAppendingAndSaysSo) {
     skipped = static_cast<std::uint32_t>(std::stoul(line.substr(line.find(mark) + mark.size())));
     EXPECT_EQ(appended, rows.size());
     EXPECT_EQ(appended + skipped, 200u) << "every record of the ring is either appended or reported";
-    // Until the clock passes the file's last row there is nothing newer.
+    // Until the clock passes the file's last row there is nothing newer, and the run says why.
     r = b.Readout();
     ASSERT_EQ(r.rc, 0) << r.err;
     EXPECT_EQ(r.out, Appended(0, b.csv));
+    EXPECT_NE(r.err.find("hodiny automatu byly nejspíš posunuty zpět, záznamy s dřívějším časem nebudou"),
+              std::string::npos)
+        << r.err;
+    // A file that has every record gets no such warning.
+    Bench plain("demo");
+    ASSERT_EQ(plain.Readout().rc, 0);
+    r = plain.Readout();
+    EXPECT_EQ(r.out, Appended(0, plain.csv));
+    EXPECT_EQ(r.err.find("posunuty zpět"), std::string::npos) << r.err;
 }
 
 // A change ring whose write offset names no record: refused before anything is written.

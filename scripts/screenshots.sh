@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Renders the program's windows into docs/ (the README shows them) and the Windows icon into res/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/build.sh >/dev/null
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+XDG_CONFIG_HOME="$out/config" QT_QPA_PLATFORM=offscreen build/src/ui/quillon-screenshots "$out"
+mkdir -p docs
+cp "$out"/*.png docs/
+rm -f docs/quillon.png
+cp "$out/quillon.ico" res/quillon.ico
+ls docs

@@ -1,0 +1,234 @@
+#include "ui/AppDlg.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShortcut>
+#include <QThread>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/ReadoutCfgText.h"
+#include "app/ReadoutRun.h"
+#include "app/UploadRun.h"
+#include "ui/AboutDlg.h"
+#include "ui/DlgAppSettings.h"
+#include "ui/DlgVrxConnectSettings.h"
+#include "ui/Pictures.h"
+#include "ui/QtPrompter.h"
+#include "ui/QtTickSource.h"
+
+namespace quillon::ui {
+
+namespace {
+QPushButton* TaskButton(const QString& text) {
+    auto* b = new QPushButton(text);
+    b->setMinimumHeight(b->sizeHint().height() + 6);
+    return b;
+}
+}  // namespace
+
+CAppDlg::CAppDlg(const std::string& controlFilePath, QWidget* parent)
+    : CDialog(parent), prompter_(std::make_unique<CQtPrompter>(this)), ticks_(std::make_unique<CQtTickSource>()) {
+    SetMainWindow(this);
+    state_ = std::make_unique<CAppState>(*prompter_);
+    state_->controlFilePath = controlFilePath;
+    state_->tickSource = ticks_.get();
+    setWindowTitle(QStringLiteral("Quillon"));
+    setWindowIcon(ProgramIcon());
+
+    // The archive type and the settings button.
+    auto* typeBox = new QGroupBox(QStringLiteral("Typ archivu"));
+    typeRadio_ = new QRadioButton(QStringLiteral("NVK38, údaje z M-Bus"));
+    auto* typeLayout = new QVBoxLayout(typeBox);
+    typeLayout->addWidget(typeRadio_);
+    settings_ = new QToolButton;
+    settings_->setIcon(SettingsIcon());
+    settings_->setIconSize(QSize(32, 32));
+    settings_->setAutoRaise(false);
+    menu_ = new QMenu(this);
+    menu_->addAction(QStringLiteral("&Nastavení spojení..."), this, &CAppDlg::OnConnectSettings);
+    menu_->addAction(QStringLiteral("&Nastavení CSV..."), this, &CAppDlg::OnCsvSettings);
+    connect(settings_, &QToolButton::clicked, this, &CAppDlg::ShowSettingsMenu);
+    auto* top = new QHBoxLayout;
+    top->addWidget(typeBox, 1);
+    top->addWidget(settings_, 0, Qt::AlignTop);
+
+    addArchive_ = TaskButton(QStringLiteral("Přidat archiv do souboru nastavení"));
+    cfgText_ = TaskButton(QStringLiteral("Získat text řídícího souboru vyčtení"));
+
+    // The actions that talk to the PLC.
+    auto* plcBox = new QGroupBox(QStringLiteral("Akce vyžadující propojení s automatem"));
+    upload_ = TaskButton(QStringLiteral("Nahrát nastavení archivu do automatu"));
+    readout_ = TaskButton(QStringLiteral("Uložit nové\nzáznamy na PC"));
+    changes_ = TaskButton(QStringLiteral("Získat záznamy\nzměn měřičů"));
+    bar_ = new QProgressBar;
+    bar_->setTextVisible(false);
+    bar_->setRange(0, 100);
+    bar_->setValue(0);
+    status_ = new QLabel(QStringLiteral("progress..."));
+    counter_ = new QLabel(QStringLiteral("archiv M/N"));
+    counter_->setAlignment(Qt::AlignCenter);
+    auto* plc = new QGridLayout(plcBox);
+    plc->addWidget(upload_, 0, 0, 1, 2);
+    plc->addWidget(readout_, 1, 0);
+    plc->addWidget(changes_, 1, 1);
+    plc->addWidget(bar_, 2, 0, 1, 2);
+    plc->addWidget(status_, 3, 0, 1, 2);
+    plc->addWidget(counter_, 4, 0, 1, 2);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(addArchive_);
+    layout->addWidget(cfgText_);
+    layout->addWidget(plcBox);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("Nahrát nastavení archivu do automatu")) + 90);
+
+    // Adding an archive from windows comes with the value, time and record-count windows.
+    addArchive_->setEnabled(false);
+    connect(cfgText_, &QPushButton::clicked, this, &CAppDlg::OnCfgText);
+    connect(upload_, &QPushButton::clicked, this, &CAppDlg::OnUpload);
+    connect(readout_, &QPushButton::clicked, this, &CAppDlg::OnReadout);
+    connect(changes_, &QPushButton::clicked, this, &CAppDlg::OnChanges);
+    connect(typeRadio_, &QRadioButton::clicked, this, [this] { state_->archiveType = 1; });
+    auto* about = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(about, &QShortcut::activated, this, &CAppDlg::OnAbout);
+
+    prompter_->SetMainView({status_, counter_, bar_});
+    InitDialog();
+}
+
+CAppDlg::~CAppDlg() {
+    if (task_) {
+        state_->stopRequest = 1;
+        task_->wait();
+    }
+    if (MainWindow() == this) SetMainWindow(nullptr);
+}
+
+void CAppDlg::InitDialog() {
+    RemoveDefaultButton();
+    counter_->clear();
+    state_->LoadSettings();
+    status_->clear();
+    typeRadio_->setChecked(true);
+    state_->archiveType = 1;
+}
+
+QPushButton* CAppDlg::Button(int id) const {
+    switch (id) {
+        case IdAddArchive: return addArchive_;
+        case IdCfgText: return cfgText_;
+        case IdUpload: return upload_;
+        case IdReadout: return readout_;
+        case IdChanges: return changes_;
+        default: return nullptr;
+    }
+}
+
+void CAppDlg::SetTaskButtonsEnabled(bool enabled) {
+    for (QWidget* w : std::initializer_list<QWidget*>{cfgText_, upload_, readout_, changes_, typeRadio_, settings_})
+        w->setEnabled(enabled);
+}
+
+void CAppDlg::StartTask(std::function<void()> task) {
+    if (task_) return;
+    SetTaskButtonsEnabled(false);
+    task_ = QThread::create(std::move(task));
+    task_->setObjectName(QStringLiteral("task"));
+    connect(task_, &QThread::finished, this, &CAppDlg::TaskEnded);
+    task_->start();
+}
+
+void CAppDlg::TaskEnded() {
+    task_->wait();
+    delete task_;
+    task_ = nullptr;
+    SetTaskButtonsEnabled(true);
+    Q_EMIT taskFinished();
+    if (closeWhenDone_) close();
+}
+
+void CAppDlg::OnReadout() {
+    StartTask([this] { RunReadout(*state_, {}); });
+}
+
+void CAppDlg::OnChanges() {
+    StartTask([this] {
+        ReadoutRunOptions options;
+        options.changeMode = true;
+        RunReadout(*state_, options);
+    });
+}
+
+void CAppDlg::OnUpload() {
+    StartTask([this] { UploadArchiveSettings(*state_); });
+}
+
+void CAppDlg::OnCfgText() {
+    StartTask([this] { MakeReadoutCfgTextFlow(*state_); });
+}
+
+void CAppDlg::ShowSettingsMenu() { menu_->popup(settings_->mapToGlobal(QPoint(0, 0))); }
+
+void CAppDlg::OnConnectSettings() {
+    if (task_) return;
+    ConnectDialogRequest request;
+    request.title = "Spojení na automat s archivy";
+    request.tcpAllowed = request.usbAllowed = true;
+    CDlgVrxConnectSettings dialog(state_->connectSettings, request, *prompter_, this);
+    if (dialog.exec() == QDialog::Accepted && state_->connectSettings.Type < ConnectSettings::TypeNone)
+        SaveConnectSettings(state_->connectSettings, *prompter_);
+}
+
+void CAppDlg::OnCsvSettings() {
+    if (task_) return;
+    CDlgAppSettings dialog(state_->appSettings, *prompter_, this);
+    dialog.exec();
+}
+
+void CAppDlg::OnAbout() {
+    CAboutDlg dialog(this);
+    dialog.exec();
+}
+
+void CAppDlg::contextMenuEvent(QContextMenuEvent* event) {
+    // The window manager's menu of the caption is not ours to extend; the About item is here.
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("&O programu..."), this, &CAppDlg::OnAbout);
+    menu.exec(event->globalPos());
+}
+
+void CAppDlg::closeEvent(QCloseEvent* event) {
+    if (task_ && !closeWhenDone_) {
+        if (state_->communicating) {
+            const std::string no = "Ne";
+            MessageAnswer a = prompter_->Message(MsgKind::Warning, "Probíhá komunikace s automatem, opravdu zavřít ?",
+                                                 "Ano", &no, nullptr, {}, true);
+            if (a.result != 1) {
+                event->ignore();
+                return;
+            }
+        }
+        // The task is asked to stop; the window closes once it has ended.
+        state_->stopRequest = 1;
+        closeWhenDone_ = true;
+    }
+    if (task_) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    QDialog::closeEvent(event);
+}
+
+}  // namespace quillon::ui

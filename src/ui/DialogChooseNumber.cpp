@@ -1,0 +1,44 @@
+#include "ui/DialogChooseNumber.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace quillon::ui {
+
+CDialogChooseNumber::CDialogChooseNumber(QWidget* parent) : CDialogPositionable(parent) {
+    edit_ = new QLineEdit;
+    edit_->setMinimumWidth(160);
+    auto* ok = new QPushButton(QStringLiteral("OK"));
+    connect(ok, &QPushButton::clicked, this, [this] {
+        entered = edit_->text();
+        accept();
+    });
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->addWidget(edit_, 1);
+    layout->addWidget(ok);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    // Enter confirms like OK; Escape does nothing.
+    SetDefaultButton(ok);
+}
+
+void CDialogChooseNumber::Build() {
+    if (!title.isEmpty()) setWindowTitle(title);
+    QString text;
+    if (unsignedValue)
+        text = QString::number(*unsignedValue);
+    else if (signedValue)
+        text = QString::number(*signedValue);
+    if (!initialText.isEmpty()) text = initialText;
+    edit_->setText(text);
+    edit_->setFocus();
+    edit_->selectAll();
+}
+
+int CDialogChooseNumber::exec() {
+    Build();
+    return CDialogPositionable::exec();
+}
+
+}  // namespace quillon::ui

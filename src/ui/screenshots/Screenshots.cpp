@@ -1,0 +1,147 @@
+// Renders the program's windows into PNG files, for the README and for a look at them without a
+// desktop: quillon-screenshots FOLDER (run with QT_QPA_PLATFORM=offscreen). Also writes the
+// program icon as quillon.ico for the Windows build.
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QProgressBar>
+#include <QLabel>
+#include <QTimer>
+
+#include "ui/AppDlg.h"
+#include "ui/DialogPictTxtBtn.h"
+#include "ui/DlgAppSettings.h"
+#include "ui/DlgDispText.h"
+#include "ui/DlgDruvMeterInfo.h"
+#include "ui/DlgProgress.h"
+#include "ui/DlgVrxConnectSettings.h"
+#include "ui/Pictures.h"
+#include "ui/QtPrompter.h"
+#include "ui/StaticProgress.h"
+
+using namespace quillon;
+using namespace quillon::ui;
+
+namespace {
+
+// The window with a plain caption bar drawn over it, as a desktop would frame it.
+QImage Framed(QWidget& w) {
+    w.show();
+    QApplication::processEvents();
+    const QPixmap client = w.grab();
+    const int bar = 26;
+    QImage image(client.width() + 2, client.height() + bar + 1, QImage::Format_ARGB32);
+    image.fill(QColor(0x5a, 0x6a, 0x7a));
+    QPainter p(&image);
+    p.fillRect(QRect(1, 1, image.width() - 2, bar - 1), QColor(0x2f, 0x5f, 0x96));
+    const QPixmap icon = w.windowIcon().isNull() ? ProgramIcon().pixmap(16, 16) : w.windowIcon().pixmap(16, 16);
+    p.drawPixmap(6, 5, icon);
+    p.setPen(Qt::white);
+    QFont f = w.font();
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(QRect(28, 1, image.width() - 30, bar - 1), Qt::AlignVCenter | Qt::AlignLeft, w.windowTitle());
+    p.drawPixmap(1, bar, client);
+    return image;
+}
+
+bool Save(QWidget& w, const QDir& dir, const QString& name) {
+    return Framed(w).save(dir.filePath(name));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setWindowIcon(ProgramIcon());
+    const QDir dir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs"));
+    QDir().mkpath(dir.path());
+    bool ok = true;
+
+    CAppDlg main({});
+    main.StatusLine()->setText(QStringLiteral("čtení záznamů archivu..."));
+    main.ArchiveCounter()->setText(QStringLiteral("archiv 1/2"));
+    main.ProgressBar()->setValue(62);
+    ok &= Save(main, dir, QStringLiteral("main-window.png"));
+    main.move(0, 0);
+
+    CDialogPictTxtBtn message;
+    const QString no = QStringLiteral("Ne");
+    ConfigureMessage(message, MsgKind::Warning, QStringLiteral("Probíhá komunikace s automatem, opravdu zavřít ?"),
+                     QStringLiteral("Ano"), &no, nullptr, {}, true);
+    message.Build();
+    ok &= Save(message, dir, QStringLiteral("message.png"));
+    for (auto [kind, name] : {std::pair{MsgKind::Error, "error"}, std::pair{MsgKind::Notice, "notice"},
+                              std::pair{MsgKind::Info, "info"}}) {
+        CDialogPictTxtBtn m;
+        ConfigureMessage(m, kind, QStringLiteral("Ukázka zprávy druhu %1.").arg(QString::fromLatin1(name)),
+                         QStringLiteral("OK"), nullptr, nullptr, {}, false);
+        m.Build();
+        ok &= Save(m, dir, QStringLiteral("message-%1.png").arg(QString::fromLatin1(name)));
+    }
+
+    {
+        CDlgProgressParam param;
+        static std::atomic<bool> release{false};
+        CDlgProgress progress(&main);
+        progress.title = QStringLiteral("čtení záznamů archivu...");
+        progress.operation = [](CDlgProgressParam* p) {
+            p->hwnd->PostPercent(42);
+            while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            p->ok = 1;
+        };
+        progress.param = &param;
+        progress.Open();
+        progress.show();
+        for (int i = 0; i < 50 && progress.Bar()->percent != 42; ++i) {
+            QApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ok &= Save(progress, dir, QStringLiteral("progress.png"));
+        release = true;
+        QTimer::singleShot(0, [] {});
+        while (progress.isVisible()) QApplication::processEvents();
+    }
+
+    ConnectSettings cs = ConnectSettings::StartupDefaults();
+    cs.Type = ConnectSettings::TypeTcp;
+    cs.tcpIP = "192.168.1.10";
+    cs.tcpPort = "10001";
+    cs.tcpPasswd = "1234";
+    ConnectDialogRequest request;
+    request.title = "Spojení na automat s archivy";
+    request.tcpAllowed = request.usbAllowed = true;
+    CDlgVrxConnectSettings connection(cs, request, main.Prompter(), &main);
+    ok &= Save(connection, dir, QStringLiteral("connection.png"));
+
+    CDlgAppSettings csv(main.State().appSettings, main.Prompter(), &main);
+    ok &= Save(csv, dir, QStringLiteral("csv-settings.png"));
+
+    CDlgDruvMeterInfo info(1,
+                           QStringLiteral("Nahrán soubor nastavení:\r\n'demo.arcm'\r\nčas souboru: 01.01.2026 "
+                                          "00:00:00\r\n\r\nBrána M-Bus v programu automatu pracuje.\r\n\r\nPřehled k "
+                                          "archivu 1\r\n--------------------\r\nDostupných záznamů hodnot: 25 (záznamy "
+                                          "s ID 0 až 24)\r\n\r\nMěřič 1:\r\nAdr    1 | ID  12345678 | Bd  2400\r\n"
+                                          "Status  0x00 | Medium  'Teplo'\r\nArchValues  1-4 (4) | DataErr  0\r\n"),
+                           {}, &main);
+    ok &= Save(info, dir, QStringLiteral("meter-info.png"));
+
+    CDlgDispText text(true, &main);
+    text.SetText(QStringLiteral("Text ke zkopírovaní do řídícího souboru vyčtení archivů"),
+                 QStringLiteral("[TZ8-MBUS]\r\n-connection TCP 192.168.1.10:10001 0 ;parametry spojeni\r\n-tovdev 31 "
+                                ";adresa automatu, hodnota 31 znamena prime spojeni\r\n"));
+    text.resize(620, 220);
+    ok &= Save(text, dir, QStringLiteral("control-file-text.png"));
+
+    QImage icon = ProgramIcon().pixmap(256, 256).toImage();
+    ok &= icon.save(dir.filePath(QStringLiteral("quillon.png")));
+    QImage ico = ProgramIcon().pixmap(64, 64).toImage();
+    ok &= ico.save(dir.filePath(QStringLiteral("quillon.ico")), "ICO");
+    return ok ? 0 : 1;
+}
