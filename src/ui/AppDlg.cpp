@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/AddArchive.h"
 #include "app/ReadoutCfgText.h"
 #include "app/ReadoutRun.h"
 #include "app/UploadRun.h"
@@ -93,8 +94,7 @@ CAppDlg::CAppDlg(const std::string& controlFilePath, QWidget* parent)
     layout->setSizeConstraint(QLayout::SetFixedSize);
     setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("Nahrát nastavení archivu do automatu")) + 90);
 
-    // Adding an archive from windows comes with the value, time and record-count windows.
-    addArchive_->setEnabled(false);
+    connect(addArchive_, &QPushButton::clicked, this, &CAppDlg::OnAddArchive);
     connect(cfgText_, &QPushButton::clicked, this, &CAppDlg::OnCfgText);
     connect(upload_, &QPushButton::clicked, this, &CAppDlg::OnUpload);
     connect(readout_, &QPushButton::clicked, this, &CAppDlg::OnReadout);
@@ -136,7 +136,8 @@ QPushButton* CAppDlg::Button(int id) const {
 }
 
 void CAppDlg::SetTaskButtonsEnabled(bool enabled) {
-    for (QWidget* w : std::initializer_list<QWidget*>{cfgText_, upload_, readout_, changes_, typeRadio_, settings_})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{addArchive_, cfgText_, upload_, readout_, changes_, typeRadio_, settings_})
         w->setEnabled(enabled);
 }
 
@@ -172,6 +173,10 @@ void CAppDlg::OnChanges() {
 
 void CAppDlg::OnUpload() {
     StartTask([this] { UploadArchiveSettings(*state_); });
+}
+
+void CAppDlg::OnAddArchive() {
+    StartTask([this] { AddArchive(*state_); });
 }
 
 void CAppDlg::OnCfgText() {

@@ -47,6 +47,7 @@ public:
     // Loads the settings and selects the archive type, as the window does when it opens.
     void InitDialog();
 
+    void OnAddArchive();
     void OnReadout();
     void OnChanges();
     void OnUpload();

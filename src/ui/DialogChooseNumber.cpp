@@ -19,8 +19,8 @@ CDialogChooseNumber::CDialogChooseNumber(QWidget* parent) : CDialogPositionable(
     layout->addWidget(edit_, 1);
     layout->addWidget(ok);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    // Enter confirms like OK; Escape does nothing.
-    SetDefaultButton(ok);
+    // No default button: Enter and Escape do nothing, only OK confirms.
+    RemoveDefaultButton();
 }
 
 void CDialogChooseNumber::Build() {

@@ -7,8 +7,11 @@
 #include <QProgressBar>
 
 #include "ui/ComboBoxSelDlg.h"
+#include "ui/CustomTreeCtrlDlg.h"
 #include "ui/DialogChooseNumber.h"
 #include "ui/DialogPictTxtBtn.h"
+#include "ui/DlgArchSelNumRec.h"
+#include "ui/DlgArchTimeSetup.h"
 #include "ui/DlgAskPassword.h"
 #include "ui/DlgDispText.h"
 #include "ui/DlgDruvMeterInfo.h"
@@ -144,13 +147,29 @@ bool CQtPrompter::EditConnectSettings(ConnectSettings& settings, const ConnectDi
 }
 
 bool CQtPrompter::SelectValues(ValueSelectionRequest& request) {
-    return onSelectValues && OnUi([&] { return onSelectValues(request); });
+    return OnUi([&] {
+        CCustomTreeCtrlDlg dialog(request, Owner());
+        if (!dialog.Filled()) {
+            ShowMessage(Owner(), MsgKind::Error, QStringLiteral("Chyba inicializace stromu ze souboru."),
+                        QStringLiteral("OK"));
+            return false;
+        }
+        return dialog.exec() == QDialog::Accepted;
+    });
 }
+
 bool CQtPrompter::ArchiveTimes(ArchiveTimesRequest& request) {
-    return onArchiveTimes && OnUi([&] { return onArchiveTimes(request); });
+    return OnUi([&] {
+        CDlgArchTimeSetup dialog(request, *this, Owner());
+        return dialog.exec() == QDialog::Accepted;
+    });
 }
+
 bool CQtPrompter::RecordCount(RecordCountRequest& request) {
-    return onRecordCount && OnUi([&] { return onRecordCount(request); });
+    return OnUi([&] {
+        CDlgArchSelNumRec dialog(request, Owner());
+        return dialog.exec() == QDialog::Accepted;
+    });
 }
 
 void CQtPrompter::SetStatus(const std::string& text) {

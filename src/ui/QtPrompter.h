@@ -56,11 +56,6 @@ public:
     void ProgramError(const char* file, unsigned line) override;
     void SystemError(const std::string& text) override;
 
-    // The add-archive windows belong to a later part of the GUI; until then a front end may answer them.
-    std::function<bool(ValueSelectionRequest&)> onSelectValues;
-    std::function<bool(ArchiveTimesRequest&)> onArchiveTimes;
-    std::function<bool(RecordCountRequest&)> onRecordCount;
-
     // Runs `f` on the UI thread and returns its result; the calling thread waits.
     template <class F>
     auto OnUi(F&& f) -> std::invoke_result_t<F&> {

@@ -103,7 +103,8 @@ class MainWindowE2eTest : public QObject {
         });
         QTest::mouseClick(w.Button(CAppDlg::IdUpload), Qt::LeftButton);
         QVERIFY(w.TaskRunning());
-        QVERIFY(!w.Button(CAppDlg::IdReadout)->isEnabled());
+        for (int id : {CAppDlg::IdAddArchive, CAppDlg::IdCfgText, CAppDlg::IdUpload, CAppDlg::IdReadout, CAppDlg::IdChanges})
+            QVERIFY(!w.Button(id)->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(!w.TaskRunning(), 20000);
         QVERIFY(script.Done());
         QCOMPARE(script.messages.back(), QStringLiteral("Zápis nastavení archivu dokončen."));
@@ -129,7 +130,6 @@ private Q_SLOTS:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QVERIFY(w.StatusLine()->text().isEmpty() && w.ArchiveCounter()->text().isEmpty());
-        QVERIFY(!w.Button(CAppDlg::IdAddArchive)->isEnabled());
 
         UploadFromWindows(w, plc, arcm);
         plc.sim.AdvanceClock(6 * 3600 + 1);  // 25 records: 00:00 .. 06:00

@@ -3,7 +3,9 @@
 // looks at the modal window in front (timers run inside a modal window's own loop too) and,
 // when the next step accepts it, acts on it.
 
+#include <algorithm>
 #include <deque>
+#include <vector>
 #include <functional>
 
 #include <QApplication>
@@ -21,10 +23,13 @@ public:
     // A step returns true when it has handled the window (it is then taken off the queue).
     using Step = std::function<bool(QWidget* modal)>;
 
+    // The newest script alive answers; an older one waits until the newer has gone.
     ModalScript() {
+        Scripts().push_back(this);
         connect(&timer_, &QTimer::timeout, this, &ModalScript::Poll);
         timer_.start(15);
     }
+    ~ModalScript() override { Scripts().erase(std::find(Scripts().begin(), Scripts().end(), this)); }
 
     // Acts on the next modal window of type T.
     template <class T>
@@ -55,7 +60,13 @@ public:
     bool answerUnexpected = true;
 
 private:
+    static std::vector<ModalScript*>& Scripts() {
+        static std::vector<ModalScript*> scripts;
+        return scripts;
+    }
+
     void Poll() {
+        if (Scripts().empty() || Scripts().back() != this) return;
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal) return;
         if (qEnvironmentVariableIsSet("QUILLON_TEST_TRACE") && modal != lastSeen_) {

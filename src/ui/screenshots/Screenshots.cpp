@@ -7,14 +7,22 @@
 #include <thread>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QTimeEdit>
 #include <QImage>
 #include <QPainter>
 #include <QProgressBar>
 #include <QLabel>
 #include <QTimer>
 
+#include "config/MeterConfigCheck.h"
 #include "ui/AppDlg.h"
+#include "ui/CustomTreeCtrlDlg.h"
+#include "ui/DlgArchSelNumRec.h"
+#include "ui/DlgArchTimeSetup.h"
 #include "ui/DialogPictTxtBtn.h"
 #include "ui/DlgAppSettings.h"
 #include "ui/DlgDispText.h"
@@ -23,6 +31,7 @@
 #include "ui/DlgVrxConnectSettings.h"
 #include "ui/Pictures.h"
 #include "ui/QtPrompter.h"
+#include "ui/EditNumeric.h"
 #include "ui/StaticProgress.h"
 
 using namespace quillon;
@@ -55,6 +64,16 @@ bool Save(QWidget& w, const QDir& dir, const QString& name) {
     return Framed(w).save(dir.filePath(name));
 }
 
+// Lets the window's own timers run for `ms` milliseconds.
+void QTest_Wait(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -77,11 +96,16 @@ int main(int argc, char** argv) {
                      QStringLiteral("Ano"), &no, nullptr, {}, true);
     message.Build();
     ok &= Save(message, dir, QStringLiteral("message.png"));
-    for (auto [kind, name] : {std::pair{MsgKind::Error, "error"}, std::pair{MsgKind::Notice, "notice"},
-                              std::pair{MsgKind::Info, "info"}}) {
+    const struct {
+        MsgKind kind;
+        const char* name;
+        const char* text;
+    } samples[] = {{MsgKind::Error, "error", "Chybně zadaná adresa ZERoze."},
+                   {MsgKind::Notice, "notice", "Zápis nastavení archivu dokončen."},
+                   {MsgKind::Info, "info", "Vyčítání archivu ukončeno, nové záznamy uloženy."}};
+    for (const auto& [kind, name, sample] : samples) {
         CDialogPictTxtBtn m;
-        ConfigureMessage(m, kind, QStringLiteral("Ukázka zprávy druhu %1.").arg(QString::fromLatin1(name)),
-                         QStringLiteral("OK"), nullptr, nullptr, {}, false);
+        ConfigureMessage(m, kind, QString::fromUtf8(sample), QStringLiteral("OK"), nullptr, nullptr, {}, false);
         m.Build();
         ok &= Save(m, dir, QStringLiteral("message-%1.png").arg(QString::fromLatin1(name)));
     }
@@ -138,6 +162,38 @@ int main(int argc, char** argv) {
                                 ";adresa automatu, hodnota 31 znamena prime spojeni\r\n"));
     text.resize(620, 220);
     ok &= Save(text, dir, QStringLiteral("control-file-text.png"));
+
+    // The windows of adding an archive, over the example meter configuration.
+    {
+        pugi::xml_document doc;
+        const std::string mmbc = std::string(QUILLON_SOURCE_DIR) + "/examples/meters.mmbc";
+        CMyPList<_mbus_meterDsc> meters;
+        CMyPList<_mbus_dataDsc> datas;
+        _xmlwalk_load_rdout_cfg checker(meters, datas);
+        if (doc.load_file(mmbc.c_str()) && CheckMeterConfig(doc.document_element(), checker, main.Prompter())) {
+            ValueSelectionRequest request{mmbc, &meters, &datas};
+            CCustomTreeCtrlDlg tree(request, &main);
+            tree.ExpandBox()->setChecked(true);
+            tree.resize(640, 520);
+            tree.show();
+            QTest_Wait(400);
+            ok &= Save(tree, dir, QStringLiteral("value-selection.png"));
+        } else {
+            ok = false;
+        }
+    }
+    {
+        ArchiveTimesRequest times;
+        CDlgArchTimeSetup dialog(times, main.Prompter(), &main);
+        dialog.StartDate()->setDate(QDate(2026, 1, 1));
+        dialog.StartTime()->setTime(QTime(0, 0, 0));
+        dialog.IntervalTime()->setTime(QTime(0, 15, 0));
+        ok &= Save(dialog, dir, QStringLiteral("archive-times.png"));
+        RecordCountRequest count{"Max. počet uložených záznamu", 0, 10, 3, {}};
+        CDlgArchSelNumRec records(count, &main);
+        records.Edit()->setText(QStringLiteral("1000"));
+        ok &= Save(records, dir, QStringLiteral("record-count.png"));
+    }
 
     QImage icon = ProgramIcon().pixmap(256, 256).toImage();
     ok &= icon.save(dir.filePath(QStringLiteral("quillon.png")));
