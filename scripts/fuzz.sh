@@ -26,8 +26,10 @@ for t in "${targets[@]}"; do
   mkdir -p "$corpus" "$crashes"
   cp -n tests/fuzz/corpus/$t/* "$corpus"/ 2>/dev/null || true
   log=build-fuzz/$t.log
+  dict=()
+  [ -f tests/fuzz/$t.dict ] && dict=(-dict="../../../tests/fuzz/$t.dict")
   if (cd "$crashes" && ASAN_OPTIONS=detect_leaks=1 "../../tests/fuzz/fuzz_$t" -max_total_time="$seconds" \
-        -print_final_stats=1 -max_len=8192 "../../corpus/$t") >"$log" 2>&1; then
+        -print_final_stats=1 -max_len=8192 "${dict[@]}" "../../corpus/$t") >"$log" 2>&1; then
     result="no crash"
   else
     result="CRASH (see $log and $crashes)"
