@@ -19,7 +19,7 @@ if [ ! -f build-fuzz/build.ninja ]; then
 fi
 cmake --build build-fuzz -j2 >/dev/null
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(qrsp_reply control_file archive_csv meter_config archive_settings settings_files)
+[ ${#targets[@]} -gt 0 ] || targets=(qrsp_reply control_file archive_csv meter_config archive_settings settings_files readout_image)
 status=0
 for t in "${targets[@]}"; do
   corpus=build-fuzz/corpus/$t crashes=build-fuzz/crashes/$t
