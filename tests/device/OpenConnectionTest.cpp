@@ -148,9 +148,9 @@ TEST(OpenConnectionTcp, ListenModeTakesThePlcThatDialsIn) {
     EXPECT_EQ(std::vector<std::uint8_t>(data.get(), data.get() + 4), (std::vector<std::uint8_t>{1, 2, 3, 4}));
 }
 
-TEST(OpenConnectionKinds, DdeAndUnknownKindsAreRefused) {
+TEST(OpenConnectionKinds, DdeWithoutWindowsAndUnknownKindsAreRefused) {
     const std::pair<int, const char*> cases[] = {
-        {ConnectSettings::TypeDde, "Spojení přes DDE zatím není k dispozici."},
+        {ConnectSettings::TypeDde, "Spojení přes DDE server lze použít jen ve Windows"},
         {ConnectSettings::TypeNone, "Chybné nastavení spojení."},
         {17, "Chybné nastavení spojení."},
     };
