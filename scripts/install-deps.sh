@@ -8,6 +8,7 @@ packages=(
   umockdev libumockdev-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-svg-dev libgl-dev fonts-dejavu-core
+  locales
 )
 missing=()
 for p in "${packages[@]}"; do

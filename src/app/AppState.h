@@ -31,6 +31,7 @@ struct CAppState {
     IConnTickSource* tickSource = nullptr;  // keeps an idle TCP connection alive
     std::string listenAddress;            // listen mode on this local address only (empty: all)
     unsigned flashSettleMs = 1000;
+    unsigned pauseSettleMs = 50;  // the wait after pausing an archive, for the PLC to finish a record
     // Called with every connection a task opens (e.g. to trace its frames).
     std::function<void(CKVDev&)> onConnectionOpened;
 

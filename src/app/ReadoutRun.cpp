@@ -192,7 +192,7 @@ ReadoutRunResult RunReadout(CAppState& app, const ReadoutRunOptions& options) {
         [&] {
             if (!dev.WriteBit(headerAddr + 55, 0, 1, false, &p)) return void(failed = true);
             paused = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (app.pauseSettleMs) std::this_thread::sleep_for(std::chrono::milliseconds(app.pauseSettleMs));
             p.SetProgress({0, 56, 0, false});
             p.SetStatus("čtení hlavičky archivu...");
             auto bytes = dev.ReadMemProgress("čtení hlavičky archivu...", headerAddr, 56, VtByte, false, &p);

@@ -83,6 +83,22 @@ TEST(ConnectSettings, PasswordCodesReadBackForEveryKindOfNumber) {
     EXPECT_EQ(EncodePassword(0), "0");
 }
 
+// Texts worked out by hand from the encoding (bits reversed, + 318207, × 7, the low 32 bits XOR
+// 0x5A17C3E9, the three high bits inverted, base 36 least significant digit first, "a" for zero):
+// files written by another program hold exactly these.
+TEST(ConnectSettings, PasswordTextsAreTheStoredForm) {
+    const std::pair<std::uint32_t, const char*> vectors[] = {
+        {1, "qq6dyuj"},     {2, "669b9an"},     {1000, "y0fuj1p"},    {12345, "ys93sfg"},
+        {16383, "qedz9ya"}, {65535, "ikcs9ya"}, {1048575, "i00dbza"},
+    };
+    for (const auto& [number, text] : vectors) {
+        EXPECT_EQ(EncodePassword(number), text) << number;
+        std::uint32_t back = 0;
+        EXPECT_TRUE(DecodePassword(text, back)) << text;
+        EXPECT_EQ(back, number) << text;
+    }
+}
+
 TEST(ConnectSettings, RefusesBadPasswordTexts) {
     std::uint32_t n = 0;
     for (const char* bad : {"abcdefg", "1234567", "ABCDEFG", "abc", "abcdefgh", "12", "abc-efg", "zzzzzzz", "aaaaaaa"})

@@ -41,11 +41,11 @@ TEST_F(KeepAlive, ReadsOneByteAfter15SecondsOfSilenceAndNotBefore) {
         _kvdev_conn_timer::OnTick(6);
         EXPECT_EQ(sim->FramesServed(), frames);
 
-        now = idleSince + 60'000;
+        now = idleSince + 15'000;
         _kvdev_conn_timer::OnTick(7);  // not our timer
         EXPECT_EQ(sim->FramesServed(), frames);
 
-        _kvdev_conn_timer::OnTick(6);
+        _kvdev_conn_timer::OnTick(6);  // 15 s to the millisecond
         EXPECT_EQ(sim->FramesServed(), frames + 1);
         EXPECT_NE(dev.lastActivity, idleSince);  // the exchange starts the 15 s afresh
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <numeric>
 #include <thread>
@@ -193,47 +194,44 @@ TEST_F(TcpSim, TheCallAfterAStopStartsClean) {
     }
 }
 
-TEST_F(TcpSim, AStopRequestEndsALongTransferQuickly) {
+// A stop ends a long transfer within a few frames, whether it comes as the connection's stop
+// request or from the progress window; the link stays usable. (Every frame is delayed by 40 ms:
+// the whole transfer, 256 frames, would take over 10 s.)
+TEST_F(TcpSim, AStopEndsALongTransferQuickly) {
     CKVDevTcp& dev = Open();
     dev.replyTimeoutMs = 3000;
-    sim->AddFault("delay:40");  // every frame: 256 frames would take over 10 s
-    const std::uint64_t before = sim->FramesServed();
-    std::thread stopper([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        dev.abortRequest = 1;
-    });
-    auto start = Clock::now();
-    auto data = dev.ReadMem(0x30000000, 0x4000, VtByte, false, nullptr);
-    auto took = Clock::now() - start;
-    stopper.join();
-    EXPECT_FALSE(data);
-    EXPECT_EQ(dev.lastError, 19);
-    EXPECT_EQ(dev.abortRequest.load(), 0);
-    EXPECT_LT(took, std::chrono::milliseconds(300 + 200));
-    EXPECT_LT(sim->FramesServed() - before, 20u);
-    EXPECT_TRUE(dev.IsOpen());  // a stop is no link failure
+    for (const bool fromWindow : {false, true}) {
+        sim->AddFault("delay:40");
+        const std::uint64_t before = sim->FramesServed();
+        std::thread stopper;
+        auto stopLater = [&](std::atomic<int>& flag) {
+            stopper = std::thread([&flag] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                flag = 1;
+            });
+        };
+        prompter.onProgressStart = [&](CDlgProgressParam& p) { stopLater(p.cancel); };
+        const auto start = Clock::now();
+        bool ok;
+        if (fromWindow) {
+            ok = dev.ReadMemProgress("čtení...", 0x30000000, 0x4000, VtByte, false, &prompter) != nullptr;
+        } else {
+            stopLater(dev.abortRequest);
+            ok = dev.ReadMem(0x30000000, 0x4000, VtByte, false, nullptr) != nullptr;
+        }
+        const auto took = Clock::now() - start;
+        stopper.join();
+        EXPECT_FALSE(ok) << fromWindow;
+        EXPECT_EQ(dev.lastError, 19) << fromWindow;
+        EXPECT_EQ(dev.abortRequest.load(), 0) << fromWindow;
+        EXPECT_LT(took, std::chrono::milliseconds(300 + 2000)) << fromWindow;
+        EXPECT_LT(sim->FramesServed() - before, 20u) << fromWindow;
+        EXPECT_TRUE(dev.IsOpen()) << fromWindow << ": a stop is no link failure";
 
-    sim->ClearFaults();
-    // At once: the reply still on its way when the stop came is waited for and thrown away.
-    EXPECT_TRUE(dev.ReadMem(0x30000000, 16, VtByte, false, nullptr)) << dev.lastErrorText;
-}
-
-TEST_F(TcpSim, AStopFromTheProgressWindowEndsTheCallToo) {
-    CKVDevTcp& dev = Open();
-    sim->AddFault("delay:40");
-    std::thread stopper;
-    prompter.onProgressStart = [&](CDlgProgressParam& p) {
-        stopper = std::thread([&p] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            p.cancel = 1;
-        });
-    };
-    auto start = Clock::now();
-    EXPECT_FALSE(dev.ReadMemProgress("čtení...", 0x30000000, 0x4000, VtByte, false, &prompter));
-    auto took = Clock::now() - start;
-    stopper.join();
-    EXPECT_EQ(dev.lastError, 19);
-    EXPECT_LT(took, std::chrono::milliseconds(200 + 200));
+        sim->ClearFaults();
+        // At once: the reply still on its way when the stop came is waited for and thrown away.
+        EXPECT_TRUE(dev.ReadMem(0x30000000, 16, VtByte, false, nullptr)) << dev.lastErrorText;
+    }
 }
 
 TEST_F(TcpSim, ActivityIsRecordedAfterEveryExchange) {

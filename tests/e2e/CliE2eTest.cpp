@@ -144,3 +144,148 @@ TEST(CliE2e, CfgTextRefusesAHostTheControlFileCannotName) {
     ASSERT_EQ(r.rc, 0) << r.err;
     EXPECT_NE(r.out.find("-connection TCP 192.168.1.10:10001 0 ;"), std::string::npos) << r.out;
 }
+
+namespace {
+
+constexpr std::uint32_t kT0 = 1700000000;  // 14.11.2023 22:13:20
+
+// A simulated PLC with two running archives of 15-minute records: archive 1 the heat meter's
+// volume, archive 2 the electricity meter's two tariffs.
+struct TwoArchivePlc {
+    plcsim::PlcSim sim{plcsim::FamilyConfig("ordinary")};
+    TwoArchivePlc() {
+        sim.Start();
+        sim.SetClock(kT0 - 1);
+        plcsim::ArchiveSettings s;
+        plcsim::ArchiveSetup heat, electricity;
+        heat.time0 = electricity.time0 = kT0;
+        heat.rptPar = electricity.rptPar = (1u << 30) + 900;
+        heat.numRecs = electricity.numRecs = 50;
+        heat.orderNumbers = {2};
+        electricity.orderNumbers = {8, 9};
+        s.archives = {heat, electricity};
+        EXPECT_EQ(sim.ConfigureArchives(s), 2);
+        sim.AdvanceClock(2 * 900 + 1);  // three records in each
+    }
+    std::string Tcp() const { return "127.0.0.1:" + std::to_string(sim.Port()); }
+};
+
+const char* const kHeatCsv = ";Seriove c.:;;\n;Format:;;0x4|4|0.001\nid;datum;cas;\n";
+const char* const kElectricityCsv = ";Seriove c.:;;;\n;Format:;;0x4|4|0.01;0x4|4|0.01\nid;datum;cas;;\n";
+
+// One archive of `records` records of the heat meter's volume.
+std::string ArchiveSettingsFile(unsigned records) {
+    return fmt::format(R"(<?xml version="1.0" encoding="UTF-8"?>
+<VRX_Archives NumItems="1" />
+<ArchItem TypeID="1" TypeName="DRUV_v2" NumRecs="{}" NetParam="2" Time0="1767225600" RptPar="1073742724" RptSampPar="0" File="meters.mmbc">
+	<Meter Label="Teplo" Address="1" Update="60" DataTout="30" Channels="1">
+		<Descr>00000104-00000000-00000000</Descr>
+		<DataItem Descr="00000004" Channel="0" InUse="1" VID="0" UnitText="m3" UnitMul="0.001">Objem</DataItem>
+	</Meter>
+</ArchItem>
+)",
+                       records);
+}
+
+}  // namespace
+
+// --archive N reads archive N of the control file and no other.
+TEST(CliE2e, ReadoutArchiveReadsOnlyTheArchiveNamed) {
+    for (const char* archive : {"1", "2"}) {
+        Desk desk;
+        TwoArchivePlc plc;
+        const fs::path heat = desk.dir.Write("heat.csv", kHeatCsv);
+        const fs::path el = desk.dir.Write("el.csv", kElectricityCsv);
+        const fs::path cfg = desk.dir.Write("r.cfg", fmt::format("[TZ8-MBUS]\n-connection TCP {} 0\n1=\"{}\"\n2=\"{}\"\n",
+                                                                 plc.Tcp(), heat.string(), el.string()));
+        CliResult r = RunCliCaptured({"readout", cfg.string(), "--archive", archive});
+        ASSERT_EQ(r.rc, 0) << r.err;
+        const bool first = std::string(archive) == "1";
+        EXPECT_EQ(r.out, fmt::format("archiv {}: +3 záznamů -> {}\n", archive, (first ? heat : el).string()));
+        EXPECT_EQ(ReadFile(first ? el : heat), first ? kElectricityCsv : kHeatCsv) << "archive " << archive;
+        // The serial numbers of the meters are filled in on the way.
+        EXPECT_EQ(ReadFile(first ? heat : el),
+                  first ? ";Seriove c.:;;12345678\n;Format:;;0x4|4|0.001\nid;datum;cas;\n"
+                          "00;14.11.2023;22:13:20;47222.222\n01;14.11.2023;22:28:20;47222.247\n"
+                          "02;14.11.2023;22:43:20;47222.272\n"
+                        : ";Seriove c.:;;34567890;34567890\n;Format:;;0x4|4|0.01;0x4|4|0.01\nid;datum;cas;;\n"
+                          "00;14.11.2023;22:13:20;850000;340000\n01;14.11.2023;22:28:20;850000.45;340000.18\n"
+                          "02;14.11.2023;22:43:20;850000.9;340000.36\n");
+    }
+}
+
+// --retries N repeats a failed archive up to N times; without it the failure ends the command.
+TEST(CliE2e, ReadoutRetriesRepeatAFailedArchive) {
+    struct Case {
+        std::vector<std::string> retries;
+        int rc;
+        const char* out;
+    } cases[] = {
+        {{}, 1, "archiv 1: chyba -> "},
+        {{"--retries", "0"}, 1, "archiv 1: chyba -> "},
+        {{"--retries", "1"}, 0, "archiv 1: +3 záznamů -> "},
+    };
+    for (const Case& c : cases) {
+        Desk desk;
+        TwoArchivePlc plc;
+        const fs::path heat = desk.dir.Write("heat.csv", kHeatCsv);
+        const fs::path cfg =
+            desk.dir.Write("r.cfg", fmt::format("[TZ8-MBUS]\n-connection TCP {} 0\n1=\"{}\"\n", plc.Tcp(), heat.string()));
+        plc.sim.AddFault("error:0x59@12");  // one read of the archive is answered with an error
+        std::vector<std::string> args = {"readout", cfg.string()};
+        args.insert(args.end(), c.retries.begin(), c.retries.end());
+        CliResult r = RunCliCaptured(args);
+        EXPECT_EQ(r.rc, c.rc) << r.err;
+        EXPECT_EQ(r.out, c.out + heat.string() + "\n") << r.err;
+        EXPECT_EQ(Lines(heat).size(), c.rc == 0 ? 6u : 3u);
+    }
+}
+
+// Archives already running are replaced only with --yes; memory that another program uses is
+// never written.
+TEST(CliE2e, UploadReplacesRunningArchivesOnlyWhenTold) {
+    Desk desk;
+    TwoArchivePlc plc;
+    const fs::path settings = desk.dir.Write("s.arcm", ArchiveSettingsFile(30));
+    CliResult r = RunCliCaptured({"upload", settings.string(), "--tcp", plc.Tcp()});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("Zdá se, že v programu již probíhá obsluha archivů, má se pokračovat ?"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(plc.sim.ReadArchiveHeader(0).capacity, 50u);
+    EXPECT_EQ(plc.sim.ReadArchiveHeader(1).capacity, 50u);
+
+    r = RunCliCaptured({"upload", settings.string(), "--tcp", plc.Tcp(), "--yes"});
+    ASSERT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ(r.out, "nastavení nahráno: " + settings.string() + "\n");
+    EXPECT_EQ(plc.sim.ReadArchiveHeader(0).capacity, 30u);
+    EXPECT_EQ(plc.sim.Read(plc.sim.ArchiveLayout().refAddr + 15, 1)[0], 1) << "one archive now";
+}
+
+TEST(CliE2e, UploadRefusesMemoryThatAnotherProgramUses) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> ref;  // bytes 1..16 of the reference block: signature .. libState
+    } cases[] = {
+        {"no signature, archives", {0x12, 0x34, 0x56, 0x78, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0}},
+        {"no signature, a state", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9}},
+        {"a signature, starting", {20, 0, 20, 0, 0, 1, 0, 0, 0, 0x10, 0, 0, 1, 0, 0, 1}},
+        {"a signature, running", {20, 0, 20, 0, 0, 1, 0, 0, 0, 0x10, 0, 0, 1, 0, 0, 2}},
+    };
+    for (const Case& c : cases) {
+        Desk desk;
+        plcsim::PlcSim sim(plcsim::FamilyConfig("ordinary"));
+        sim.Start();
+        const std::uint32_t ref = sim.ArchiveLayout().refAddr;
+        sim.Write(ref + 1, c.ref);
+        const auto before = sim.Read(ref, 62);
+        const fs::path settings = desk.dir.Write("s.arcm", ArchiveSettingsFile(30));
+        CliResult r = RunCliCaptured(
+            {"upload", settings.string(), "--tcp", "127.0.0.1:" + std::to_string(sim.Port()), "--yes"});
+        EXPECT_EQ(r.rc, 1) << c.name;
+        EXPECT_EQ(r.out, "") << c.name;
+        EXPECT_NE(r.err.find("Program automatu nepoužívá správnou archivační knihovnu ?"), std::string::npos)
+            << c.name << ": " << r.err;
+        EXPECT_EQ(sim.Read(ref, 62), before) << c.name << ": nothing was written";
+    }
+}

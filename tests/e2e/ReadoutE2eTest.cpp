@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include <fmt/format.h>
@@ -114,10 +115,13 @@ struct Desk {
         app.appSettings.decimalLocale = decimalLocale;
         app.controlFilePath = cfg.string();
         app.flashSettleMs = 0;
+        app.pauseSettleMs = 0;
+        if (setup) setup(app);
         ReadoutRunOptions o;
         o.changeMode = changeMode;
         return RunReadout(app, o);
     }
+    std::function<void(CAppState&)> setup;  // called before the run
     std::string delimiter;
     int decimalLocale;
 };
@@ -140,8 +144,21 @@ TEST(ReadoutE2e, FirstFillsTheCsvThenOnlyNewRecordsAreAppended) {
     EXPECT_NE(test::ReadFile(desk.csv).find(";Seriove c.:;;12345678;12345678;12345678;12345678;23456789;23456789;"
                                             "34567890;34567890\n"),
               std::string::npos);
-    EXPECT_TRUE(fs::exists(BackupPath(desk.csv)));
-    EXPECT_TRUE(fs::exists(CheckPath(desk.csv)));
+    EXPECT_EQ(rows[0],
+              "00;14.11.2023;22:13:20;4108900000000;47222.222;176.5;14.11.2023 22:13;17000;1700005100000000;850000;340000");
+    EXPECT_EQ(test::ReadFile(BackupPath(desk.csv)), GatewayHeader(";")) << "the backup is the version before";
+    // The check file: a marker row for the first record appended, then the two status bytes of
+    // every column (the second slot's for a two-slot one). The simulated gateway raises the first
+    // byte of item 2 in hour 472222 (records 0-3), of item 1 in the hour after (4-7), and the
+    // second byte of item 5 on day 19675 and of item 4 on day 19676 (records 8-10).
+    const std::string hour0 = "0|0x00;1|0x00;0|0x00;0|0x00;0|0x80;0|0x00;0|0x00;0|0x00\n";
+    const std::string hour1 = "1|0x00;0|0x00;0|0x00;0|0x00;0|0x80;0|0x00;0|0x00;0|0x00\n";
+    const std::string day1 = "0|0x00;0|0x00;0|0x00;0|0x80;0|0x00;0|0x00;0|0x00;0|0x00\n";
+    std::string check = "[0] Tue Nov 14 22:13:20 2023;;;;;;;\n";
+    for (int i = 0; i < 4; ++i) check += hour0;
+    for (int i = 0; i < 4; ++i) check += hour1;
+    for (int i = 0; i < 3; ++i) check += day1;
+    EXPECT_EQ(test::ReadFile(CheckPath(desk.csv)), check);
     EXPECT_EQ(plc.sim->ReadArchiveHeader(0).control & 1, 0) << "the pause bit is cleared";
 
     // Nothing new: nothing appended.
@@ -161,6 +178,13 @@ TEST(ReadoutE2e, FirstFillsTheCsvThenOnlyNewRecordsAreAppended) {
     rows = DataRows(desk.csv);
     ASSERT_EQ(rows.size(), 16u);
     EXPECT_EQ(rows[15], ExpectedRow(15, kT0 + 15 * kPeriod, ";", "."));
+    EXPECT_EQ(rows[15],
+              "15;15.11.2023;01:58:20;4108932629500;47222.597;289;15.11.2023 01:58;17000.135;1700018600040500;850006.75;"
+              "340002.7");
+    EXPECT_EQ(test::ReadFile(BackupPath(desk.csv)), before);
+    check += "[11] Wed Nov 15 00:58:20 2023;;;;;;;\n";
+    for (int i = 0; i < 5; ++i) check += day1;
+    EXPECT_EQ(test::ReadFile(CheckPath(desk.csv)), check) << "the check file only grows";
 }
 
 TEST(ReadoutE2e, AWrappedRingIsReadInTwoRangesWithoutGapOrRepeat) {
@@ -174,6 +198,9 @@ TEST(ReadoutE2e, AWrappedRingIsReadInTwoRangesWithoutGapOrRepeat) {
     ASSERT_EQ(rows.size(), 15u);
     for (std::uint32_t i = 0; i < rows.size(); ++i)
         EXPECT_EQ(rows[i], ExpectedRow(static_cast<std::uint16_t>(i), kT0 + i * kPeriod, ";", ",")) << i;
+    EXPECT_EQ(rows[14],
+              "14;15.11.2023;01:43:20;4108930454200;47222,572;281,5;15.11.2023 01:43;17000,126;1700017700037800;"
+              "850006,3;340002,52");
 }
 
 TEST(ReadoutE2e, FamilyAThroughThePageSpace) {
@@ -224,6 +251,51 @@ TEST(ReadoutE2e, AFaultLeavesTheCsvAndTheNextRunAppendsExactlyTheMissingRecords)
     auto rows = DataRows(desk.csv);
     ASSERT_EQ(rows.size(), 10u);
     for (std::uint32_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].substr(0, 3), fmt::format("{:02};", i));
+}
+
+// A stop (closing the program, Ctrl+C) raised while any read of the archive runs: the archive is
+// resumed, no repeat is offered and no paused archive reported, the CSV stays as it was, and the next run appends exactly
+// the missing records.
+TEST(ReadoutE2e, AStopResumesTheArchiveAndLeavesTheCsv) {
+    // The operations behind a progress window: the header, the meters, the two ranges of a
+    // wrapped ring.
+    for (int stopAt = 1; stopAt <= 4; ++stopAt) {
+        Plc plc("ordinary", 12);
+        plc.sim->AdvanceClock(5 * kPeriod);
+        Desk desk(plc.sim->Port());
+        ASSERT_TRUE(desk.Run().completed);
+        plc.sim->AdvanceClock(9 * kPeriod);
+        const std::string before = test::ReadFile(desk.csv);
+        desk.prompter.messages.clear();
+        int started = 0;
+        desk.setup = [&](CAppState& app) {
+            desk.prompter.onProgressStart = [&, a = &app](CDlgProgressParam& param) {
+                if (++started != stopAt) return;
+                a->stopRequest = 1;
+                param.cancel = 1;
+            };
+        };
+        const ReadoutRunResult r = desk.Run();
+        ASSERT_EQ(started, stopAt) << "the run went on after the stop";
+        EXPECT_TRUE(r.started);
+        EXPECT_FALSE(r.completed) << stopAt;
+        ASSERT_EQ(r.jobs.size(), 1u) << stopAt;
+        EXPECT_FALSE(r.jobs[0].finished) << stopAt;
+        for (const std::string& text : desk.prompter.MessageTexts()) {
+            EXPECT_EQ(text.find("Pokusit se zopakovat"), std::string::npos) << stopAt;
+            EXPECT_EQ(text.find("pozastaveno"), std::string::npos) << stopAt;
+        }
+        EXPECT_EQ(plc.sim->ReadArchiveHeader(0).control & 1, 0) << stopAt << ": the archive was resumed";
+        EXPECT_EQ(test::ReadFile(desk.csv), before) << stopAt;
+
+        desk.setup = nullptr;
+        desk.prompter.onProgressStart = nullptr;
+        plc.sim->AdvanceClock(kPeriod);
+        ASSERT_TRUE(desk.Run().completed) << stopAt;
+        auto rows = DataRows(desk.csv);
+        ASSERT_EQ(rows.size(), 16u) << stopAt;
+        for (std::uint32_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].substr(0, 3), fmt::format("{:02};", i));
+    }
 }
 
 TEST(ReadoutE2e, ARefusedRenameKeepsEveryRecordOnDisk) {
@@ -287,6 +359,7 @@ TEST(ReadoutE2e, FamilyAShowsTheMetersOfTheArchiveBeingRead) {
     CAppState app(prompter);
     app.appSettings.csvDelim = ";";
     app.flashSettleMs = 0;
+    app.pauseSettleMs = 0;
     app.controlFilePath =
         dir.Write("r.cfg", fmt::format("[TZ8-MBUS]\n-connection TCP 127.0.0.1:{} 0\n2=\"{}\"\n", sim.Port(), csv.string()))
             .string();
@@ -294,18 +367,104 @@ TEST(ReadoutE2e, FamilyAShowsTheMetersOfTheArchiveBeingRead) {
     EXPECT_EQ(test::ReadFile(csv).substr(0, 34), ";Seriove c.:;;34567890;34567890\n;F");
 }
 
-// Whatever frame of a read-out fails, and however, the next clean read-outs leave the CSV with
-// every record once, in order.
+// A control file with "-ask" and "-archsel": the password is asked, the archive chosen by number
+// (a number that names none is refused and asked again), and the meters of that archive are shown
+// before its records are read.
+TEST(ReadoutE2e, TheUserChoosesTheArchiveAndSeesItsMeters) {
+    setenv("TZ", "UTC", 1);  // the overview shows the settings file's time as local time
+    tzset();
+    plcsim::SimConfig config = plcsim::FamilyConfig("A");
+    config.password = 4321;
+    plcsim::PlcSim sim(config);
+    sim.Start();
+    sim.SetClock(kT0 - 1);
+    plcsim::ArchiveSettings s;
+    plcsim::ArchiveSetup heat, electricity;
+    heat.time0 = electricity.time0 = kT0;
+    heat.rptPar = electricity.rptPar = (1u << 30) + kPeriod;
+    heat.numRecs = electricity.numRecs = 50;
+    heat.orderNumbers = {2};
+    electricity.orderNumbers = {8, 9};
+    s.archives = {heat, electricity};
+    ASSERT_EQ(sim.ConfigureArchives(s, "sim.arcm", kT0), 2);
+    sim.AdvanceClock(2 * kPeriod + 1);
+
+    test::TempDir dir;
+    test::ScopedDataHome home;
+    test::CScriptedPrompter prompter;
+    const std::string header = ";Seriove c.:;;;\n;Format:;;0x4|4|0.01;0x4|4|0.01\nid;datum;cas;;\n";
+    const fs::path heatCsv = dir.Write("heat.csv", ";Seriove c.:;;\n;Format:;;0x4|4|0.001\nid;datum;cas;\n");
+    const fs::path elCsv = dir.Write("el.csv", header);
+    CAppState app(prompter);
+    app.appSettings.csvDelim = ";";
+    app.appSettings.decimalLocale = -1;
+    app.flashSettleMs = 0;
+    app.pauseSettleMs = 0;
+    app.controlFilePath = dir.Write("r.cfg", fmt::format("[TZ8-MBUS]\n-connection TCP 127.0.0.1:{} -ask\n-archsel\n"
+                                                         "1=\"{}\"\n2=\"{}\"\n",
+                                                         sim.Port(), heatCsv.string(), elCsv.string()))
+                              .string();
+    prompter.passwordAnswers = {4321};
+    prompter.numberAnswers = {"3", "2"};
+    const ReadoutRunResult r = RunReadout(app);
+    ASSERT_TRUE(r.completed) << ::testing::PrintToString(prompter.MessageTexts());
+    ASSERT_EQ(r.jobs.size(), 1u);
+    EXPECT_EQ(r.jobs[0].archiveNumber, 2u);
+    EXPECT_EQ(prompter.MessageTexts(),
+              (std::vector<std::string>{"Nebylo zadáno platné číslo archivu.", "Uložení dat archivu probehlo v pořádku."}));
+    ASSERT_EQ(prompter.meterInfos.size(), 1u);
+    EXPECT_EQ(prompter.meterInfos[0].title, "Dostupné údaje k archivu");
+    EXPECT_EQ(prompter.meterInfos[0].mode, 1);
+    EXPECT_EQ(prompter.meterInfos[0].text,
+              "Nahrán soubor nastavení:\r\n'sim.arcm'\r\nčas souboru: 14.11.2023 22:13:20\r\n\r\n"
+              "Brána M-Bus v programu automatu pracuje.\r\n"
+              "\r\nPřehled k archivu 2\r\n--------------------\r\nDostupných záznamů hodnot: 3 (záznamy s ID 0 až 2)\r\n"
+              "\r\nMěřič 1:\r\nAdr    3 | ID  34567890 | Bd  2400\r\nStatus  0x00 | Medium  'Electricity'\r\n"
+              "ArchValues  1-2 (2) | DataErr  0\r\n");
+    EXPECT_EQ(test::ReadFile(heatCsv), ";Seriove c.:;;\n;Format:;;0x4|4|0.001\nid;datum;cas;\n") << "not chosen";
+    const std::string el = test::ReadFile(elCsv);
+    EXPECT_NE(el.find("\n00;14.11.2023;22:13:20;850000;340000\n01;14.11.2023;22:28:20;850000.45;340000.18\n"
+                      "02;14.11.2023;22:43:20;850000.9;340000.36\n"),
+              std::string::npos)
+        << el;
+
+    // Without a password there is no read-out, and nothing is asked after.
+    prompter.messages.clear();
+    prompter.numberAnswers = {"2"};
+    EXPECT_FALSE(RunReadout(app).started);
+    EXPECT_EQ(prompter.MessageTexts(), std::vector<std::string>{});
+    EXPECT_EQ(prompter.numberAnswers.size(), 1u);
+}
+
+// Whatever frame of a read-out fails, and however, the failed run leaves the CSV as it was and
+// the next clean read-outs leave it with every record once, in order.
 TEST(ReadoutE2e, AFailureAtAnyFrameCostsNoRecord) {
+    // The frames of the read-out under test, up to the last (the write that resumes the archive
+    // after the second range behind the ring's end).
+    std::uint64_t frames = 0;
+    {
+        Plc plc("ordinary", 12);
+        plc.sim->AdvanceClock(5 * kPeriod);
+        Desk desk(plc.sim->Port());
+        ASSERT_TRUE(desk.Run().completed);
+        plc.sim->AdvanceClock(9 * kPeriod);
+        const auto before = plc.sim->FramesServed();
+        ASSERT_TRUE(desk.Run().completed);
+        frames = plc.sim->FramesServed() - before;
+        ASSERT_GE(frames, 25u);
+    }
     for (const char* kind : {"error:0x59", "close", "garbage"}) {
-        for (int frame = 1; frame <= 24; ++frame) {
+        for (std::uint64_t frame = 1; frame <= frames; ++frame) {
             Plc plc("ordinary", 12);
             plc.sim->AdvanceClock(5 * kPeriod);
             Desk desk(plc.sim->Port());
             ASSERT_TRUE(desk.Run().completed);
             plc.sim->AdvanceClock(9 * kPeriod);  // the ring of 12 wraps
+            const std::string before = test::ReadFile(desk.csv);
             plc.sim->AddFault(fmt::format("{}@{}", kind, frame));
-            desk.Run();
+            const ReadoutRunResult failed = desk.Run();
+            EXPECT_FALSE(failed.completed) << kind << " at frame " << frame;
+            EXPECT_EQ(test::ReadFile(desk.csv), before) << kind << " at frame " << frame;
             plc.sim->ClearFaults();
             plc.sim->AdvanceClock(kPeriod);
             desk.Run();

@@ -57,6 +57,7 @@ TEST(RoundTripE2e, MeterConfigurationToUploadToReadout) {
     app.appSettings.csvDelim = ";";
     app.appSettings.decimalLocale = -1;
     app.flashSettleMs = 0;
+    app.pauseSettleMs = 0;
     // Archive 1: every value every 15 minutes; archive 2: values 5..9 hourly with two extra samples.
     std::set<int> values;
     std::uint32_t period = 900, burst = 0;

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
 #include "readout/ArchiveCheck.h"
 #include "readout/ArchiveReadout.h"
 
@@ -127,4 +131,59 @@ TEST(MeterOverview, TheSettingsFileNameComesBackFromWindows1250) {
     _archHeader header;
     const std::string text = MeterOverviewText(ctx, header, 1);
     EXPECT_EQ(text.rfind("Nahrán soubor nastavení:\r\n'měření.arcm'\r\n", 0), 0u) << text;
+}
+
+// The overview the user sees before an interactive read-out, for each state of the header and the
+// reference block.
+TEST(MeterOverview, TextForEachState) {
+    setenv("TZ", "UTC", 1);  // the settings file's time is shown as local time
+    tzset();
+    const std::string meters =
+        "\r\nMěřič 1:\r\nAdr    1 | ID  12345678 | Bd  2400\r\nStatus  0x00 | Medium  'Heat'\r\n"
+        "ArchValues  1-2 (2) | DataErr  0\r\n"
+        "\r\nMěřič 2:\r\nAdr  250 | ID  00000042 | Bd  300\r\nStatus  0x02 | Medium  'Heat (outlet)'\r\n"
+        "ArchValues  3-5 (3) | DataErr  7\r\n";
+    const std::string named = "Nahrán soubor nastavení:\r\n'Teplo.arcm'\r\nčas souboru: 14.11.2023 22:13:20\r\n\r\n";
+    const std::string works = "Brána M-Bus v programu automatu pracuje.\r\n";
+    const std::string values = "\r\nPřehled k archivu 3\r\n--------------------\r\nDostupných záznamů hodnot: 12 (záznamy "
+                               "s ID 65530 až 5)\r\n";
+    struct Case {
+        const char* name;
+        const char* fileName;
+        std::uint8_t flags;
+        bool changeMode;
+        std::uint32_t count;
+        std::string text;
+    } cases[] = {
+        {"values", "Teplo.arcm", 1, false, 12, named + works + values + meters},
+        {"no file name", "", 1, false, 12, "Nahrán soubor nastavení:\r\nNeznámý soubor.\r\n\r\n" + works + values + meters},
+        {"not .arcm", "Teplo.xml", 1, false, 12,
+         "Nahrán soubor nastavení:\r\n'Teplo.xml' !\r\nčas souboru: 14.11.2023 22:13:20\r\n\r\n" + works + values + meters},
+        {"only the extension", ".ARCM", 1, false, 12,
+         "Nahrán soubor nastavení:\r\n'.ARCM' !\r\nčas souboru: 14.11.2023 22:13:20\r\n\r\n" + works + values + meters},
+        {"gateway down", "Teplo.arcm", 0, false, 12,
+         named + "Brána M-Bus v programu automatu je nedostupná!\r\n" + values + meters},
+        {"no records", "Teplo.arcm", 1, false, 0,
+         named + works + "\r\nPřehled k archivu 3\r\n--------------------\r\nDostupných záznamů hodnot: 0\r\n" + meters},
+        {"changes", "Teplo.arcm", 1, true, 12,
+         named + works + "\r\nDostupných záznamů změn měřičů: 9\r\n\r\n" + values + meters},
+    };
+    for (const Case& c : cases) {
+        ReadoutContext ctx;
+        std::snprintf(ctx.libRef.cfgFileName, sizeof ctx.libRef.cfgFileName, "%s", c.fileName);
+        ctx.libRef.cfgFileTime = 1700000000;
+        ctx.changeMode = c.changeMode;
+        ctx.meterInfo.changeCount = 9;
+        ctx.valueRing.count = c.count;
+        ctx.valueRing.oldestId = 65530;
+        ctx.valueRing.newestId = 5;
+        ctx.meterInfo.valueCounts = {2, 3};
+        _archMeterInfo heat, other;
+        heat.address = 1, heat.id = 12345678, heat.medium = 4, heat.baudCode = 3;
+        other.flags = 0x20, other.address = 250, other.id = 42, other.medium = 4, other.status = 2, other.dataErr = 7;
+        ctx.meterInfo.meters = {heat, other};
+        _archHeader header;
+        header.flags = c.flags;
+        EXPECT_EQ(MeterOverviewText(ctx, header, 3), c.text) << c.name;
+    }
 }

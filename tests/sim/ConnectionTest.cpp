@@ -19,20 +19,22 @@ const std::string kReply = Frame("-2E00200000004100");
 // A listening socket on 127.0.0.1 standing in for Quillon's listen mode.
 class Listener {
 public:
-    explicit Listener(std::uint16_t port = 0) {
+    // Without `listening`, the port is bound (nobody else can take it) but refuses until Listen().
+    explicit Listener(bool listening = true) {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        int one = 1;
-        ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
         sockaddr_in a{};
         a.sin_family = AF_INET;
-        a.sin_port = htons(port);
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t len = sizeof a;
-        if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 4) != 0 ||
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
             ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-            throw std::runtime_error("cannot listen");
+            throw std::runtime_error("cannot bind");
         }
         port_ = ntohs(a.sin_port);
+        if (listening) Listen();
+    }
+    void Listen() {
+        if (::listen(fd_, 4) != 0) throw std::runtime_error("cannot listen");
     }
     ~Listener() { ::close(fd_); }
     std::uint16_t Port() const { return port_; }
@@ -60,8 +62,8 @@ TEST(ConnectionTest, NewClientReplacesTheOldOne) {
 }
 
 TEST(ConnectionTest, DialsUntilQuillonListensAndAgainAfterAClose) {
-    std::uint16_t port;
-    { port = Listener().Port(); }  // a port that nobody listens on now
+    Listener quillon(false);  // Quillon's port, not listening yet
+    const std::uint16_t port = quillon.Port();
     SimConfig config;
     config.connectHost = "127.0.0.1";
     config.connectPort = port;
@@ -71,7 +73,7 @@ TEST(ConnectionTest, DialsUntilQuillonListensAndAgainAfterAClose) {
     EXPECT_EQ(sim.Port(), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a few refused attempts
 
-    Listener quillon(port);
+    quillon.Listen();
     {
         RawLink link(RawLink::Adopt{quillon.Accept(3000)}, 0x12345);
         EXPECT_EQ(link.Call(kRequest), kReply);

@@ -175,10 +175,20 @@ TEST(ToolTest, TheDemoPresetHasRecordedForDaysAndTheClockRuns) {
 }
 
 TEST(ToolTest, DialModeAnnouncesItselfAndStopsOnSigint) {
-    Tool tool({"--connect", "127.0.0.1:9"});
-    EXPECT_EQ(tool.StdoutLine(5000), "ready, dialing 127.0.0.1:9");
+    // A port that refuses: bound by this test, not listening, so nothing else can answer there.
+    const int closed = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ASSERT_EQ(::bind(closed, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ::getsockname(closed, reinterpret_cast<sockaddr*>(&a), &len);
+    const std::string target = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+    Tool tool({"--connect", target});
+    EXPECT_EQ(tool.StdoutLine(5000), "ready, dialing " + target);
     tool.Signal(SIGINT);
     EXPECT_EQ(tool.Wait(5000), 0) << tool.Stderr();
+    ::close(closed);
 }
 
 TEST(ToolTest, RefusalsHaveTheirExitCodes) {

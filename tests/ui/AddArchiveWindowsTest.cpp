@@ -300,6 +300,8 @@ private Q_SLOTS:
         script.On<CDlgArchSelNumRec>([](CDlgArchSelNumRec& d) {
             QVERIFY(d.Edit()->text().isEmpty());
             d.Edit()->setText(QStringLiteral("300"));
+            // What quillon-cli add-archive reports for the same archive.
+            QCOMPARE(d.Estimate()->text(), QStringLiteral("Archivy celkem zaplní:\n8% DATAMEM, 20100 bajtů"));
             d.OkButton()->click();
         });
         script.On<CDlgArchTimeSetup>([](CDlgArchTimeSetup& d) {
