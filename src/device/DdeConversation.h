@@ -17,7 +17,7 @@ public:
     // first zero byte); false with the DDE error code in `error`.
     virtual bool Request(const std::string& item, int timeoutMs, std::string& reply, unsigned& error) = 0;
     // Lets the thread's pending DDE messages run between two transactions.
-    virtual void Yield() = 0;
+    virtual void LetMessagesRun() = 0;
 };
 
 // DDE support per thread: one instance per thread, conversations opened through it.

@@ -28,8 +28,9 @@ std::wstring FromAnsi(const std::string& text) {
     return wide;
 }
 
-// How long the thread's messages are let run between two transactions. Without it wine's
-// DDEML fails every second back-to-back request of a conversation with DMLERR_NOTPROCESSED.
+// How long the thread's messages are let run between two transactions of a conversation, also
+// when they belong to different calls. Without it wine's DDEML fails every second back-to-back
+// request of a conversation with DMLERR_NOTPROCESSED.
 constexpr DWORD kYieldMs = 30;
 
 class CDdemlConversation : public IDdeConversation {
@@ -43,6 +44,7 @@ public:
     }
 
     bool Request(const std::string& item, int timeoutMs, std::string& reply, unsigned& error) override {
+        LetMessagesRun();
         const std::wstring wide = FromAnsi(item);
         HSZ hszItem = DdeCreateStringHandleW(instance_, wide.c_str(), CP_WINUNICODE);
         if (!hszItem) {
@@ -52,6 +54,8 @@ public:
         HDDEDATA data = DdeClientTransaction(nullptr, 0, conversation_, hszItem, CF_TEXT, XTYP_REQUEST,
                                              static_cast<DWORD>(timeoutMs), nullptr);
         DdeFreeStringHandle(instance_, hszItem);
+        lastEnd_ = GetTickCount();
+        transactions_ = true;
         if (!data) {
             error = DdeGetLastError(instance_);
             return false;
@@ -63,15 +67,17 @@ public:
         return true;
     }
 
-    void Yield() override {
-        const DWORD start = GetTickCount();
+    // Dispatches the thread's messages until kYieldMs have passed since the last transaction
+    // ended (at once when they have); before the first transaction there is nothing to wait for.
+    void LetMessagesRun() override {
+        if (!transactions_) return;
         for (;;) {
             MSG msg;
             while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
                 TranslateMessage(&msg);
                 DispatchMessageW(&msg);
             }
-            const DWORD elapsed = GetTickCount() - start;
+            const DWORD elapsed = GetTickCount() - lastEnd_;
             if (elapsed >= kYieldMs) break;
             MsgWaitForMultipleObjects(0, nullptr, FALSE, kYieldMs - elapsed, QS_ALLINPUT);
         }
@@ -82,6 +88,8 @@ private:
     HSZ service_;
     HSZ topic_;
     HCONV conversation_;
+    DWORD lastEnd_ = 0;
+    bool transactions_ = false;
 };
 
 class CDdemlBackend : public IDdeBackend {

@@ -126,7 +126,7 @@ bool CKVDevDde::TransferValues(_vudOZU_rwpar& call, IDdeConversation& conversati
     std::uint64_t elements = 0;
     while (elements < n) {
         if (elements > 0) {
-            conversation.Yield();
+            conversation.LetMessagesRun();
             if (call.write && !ReadOneByte(call.address)) {
                 call.error = lastError;
                 call.errorText = lastErrorText;

@@ -46,7 +46,7 @@ public:
         error = a.error;
         return a.ok;
     }
-    void Yield() override {}
+    void LetMessagesRun() override {}
 
 private:
     CScriptedDde& owner_;
