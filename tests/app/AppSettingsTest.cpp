@@ -53,39 +53,36 @@ TEST(AppSettings, ListSeparatorFallsBackByInterfaceLanguage) {
     EXPECT_EQ(cs.s.csvDelim, ";");
 }
 
-TEST(AppSettings, ReadsEachValue) {
-    Loaded r = LoadText(SettingsXml("<CsvDelim>\\t</CsvDelim><CsvDecPoint>,</CsvDecPoint><LibRefAddr>0x1A2B</LibRefAddr>"));
-    EXPECT_TRUE(r.ok);
-    EXPECT_EQ(r.s.delimiterFromSystem, 0);
-    EXPECT_EQ(r.s.csvDelim, "\t");
-    EXPECT_EQ(r.s.decimalLocale, 6156);
-    EXPECT_EQ(r.s.libRefAddr, 0x1A2Bu);
-    EXPECT_EQ(LoadText(SettingsXml("<CsvDecPoint>.</CsvDecPoint>")).s.decimalLocale, -1);
-}
-
-TEST(AppSettings, InvalidValuesKeepThePreviousOneAndReportFalse) {
+// Each value read, or, when it is invalid, the previous one kept and the loading reported false
+// (the other values are still read).
+TEST(AppSettings, LoadsEachValueOrKeepsThePreviousOne) {
     struct Case {
         const char* body;
+        bool ok;
+        const char* delimiter;  // nullptr: the system's
         int decimalLocale;
         std::uint32_t lib;
     } cases[] = {
-        {"<CsvDecPoint>x</CsvDecPoint><LibRefAddr>0x10</LibRefAddr>", 1024, 0x10},  // other values still read
-        {"<LibRefAddr>0X1A2B</LibRefAddr>", 1024, 0x40},
-        {"<LibRefAddr>0x</LibRefAddr>", 1024, 0x40},
-        {"<LibRefAddr>0x100000000</LibRefAddr>", 1024, 0x40},
-        {"<LibRefAddr>1A2B</LibRefAddr>", 1024, 0x40},
-        {"<LibRefAddr></LibRefAddr>", 1024, 0x40},
+        {"<CsvDelim>\\t</CsvDelim><CsvDecPoint>,</CsvDecPoint><LibRefAddr>0x1A2B</LibRefAddr>", true, "\t", 6156, 0x1A2B},
+        {"<CsvDecPoint>.</CsvDecPoint>", true, nullptr, -1, 0x40},
+        {"<LibRefAddr>0x1A2Bzz</LibRefAddr>", true, nullptr, 1024, 0x1A2B},  // digits up to another character
+        {"<CsvDecPoint>x</CsvDecPoint><LibRefAddr>0x10</LibRefAddr>", false, nullptr, 1024, 0x10},
+        {"<LibRefAddr>0X1A2B</LibRefAddr>", false, nullptr, 1024, 0x40},
+        {"<LibRefAddr>0x</LibRefAddr>", false, nullptr, 1024, 0x40},
+        {"<LibRefAddr>0x100000000</LibRefAddr>", false, nullptr, 1024, 0x40},
+        {"<LibRefAddr>1A2B</LibRefAddr>", false, nullptr, 1024, 0x40},
+        {"<LibRefAddr></LibRefAddr>", false, nullptr, 1024, 0x40},
     };
     for (const auto& c : cases) {
         Loaded r = LoadText(SettingsXml(c.body));
-        EXPECT_FALSE(r.ok) << c.body;
+        EXPECT_EQ(r.ok, c.ok) << c.body;
+        if (c.delimiter) {
+            EXPECT_EQ(r.s.csvDelim, c.delimiter) << c.body;
+            EXPECT_EQ(r.s.delimiterFromSystem, 0) << c.body;
+        }
         EXPECT_EQ(r.s.decimalLocale, c.decimalLocale) << c.body;
         EXPECT_EQ(r.s.libRefAddr, c.lib) << c.body;
     }
-    // Digits up to the first other character count.
-    Loaded trailing = LoadText(SettingsXml("<LibRefAddr>0x1A2Bzz</LibRefAddr>"));
-    EXPECT_TRUE(trailing.ok);
-    EXPECT_EQ(trailing.s.libRefAddr, 0x1A2Bu);
 }
 
 TEST(AppSettings, SaveCreatesTheFolderAndReadsBackUnchanged) {

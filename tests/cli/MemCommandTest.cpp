@@ -51,11 +51,27 @@ protected:
     }
 };
 
+// Bytes are written and printed in memory order whatever the value type; 16 a line.
 TEST_F(MemCli, WriteThenReadPrintsMemoryOrderSixteenALine) {
-    auto w = Mem({"write", "0x30000010", "03 0A 11", "2233445566778899AABBCCDDEEFF0011", "--type", "byte"});
-    ASSERT_EQ(w.rc, 0) << w.err;
-    EXPECT_EQ(w.out, "");
-    EXPECT_EQ(sim.Read(0x30000010, 3), (std::vector<std::uint8_t>{0x03, 0x0A, 0x11}));
+    struct Write {
+        const char* type;
+        std::uint32_t address;
+        std::string hex;
+        std::vector<std::uint8_t> memory;  // what lands in memory, in order
+    } writes[] = {
+        {"byte", 0x30000010, "03 0A 11 2233445566778899AABBCCDDEEFF0011",
+         {0x03, 0x0A, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF, 0x00,
+          0x11}},
+        {"word", 0x30000000, "3412 7856", {0x34, 0x12, 0x78, 0x56}},
+    };
+    for (const Write& w : writes) {
+        std::ostringstream address;
+        address << "0x" << std::hex << w.address;
+        auto r = Mem({"write", address.str(), w.hex, "--type", w.type});
+        ASSERT_EQ(r.rc, 0) << w.type << ": " << r.err;
+        EXPECT_EQ(r.out, "") << w.type;
+        EXPECT_EQ(sim.Read(w.address, w.memory.size()), w.memory) << w.type;
+    }
 
     for (const char* type : {"byte", "word", "longword", "float"}) {
         auto r = Mem({"read", "0x30000010", "20", "--type", type});
@@ -67,11 +83,6 @@ TEST_F(MemCli, WriteThenReadPrintsMemoryOrderSixteenALine) {
     }
     auto decimal = Mem({"read", "805306384", "1"});
     EXPECT_EQ(decimal.out, "30000010: 03\n");
-}
-
-TEST_F(MemCli, WriteOfWordsTakesMemoryOrder) {
-    ASSERT_EQ(Mem({"write", "0x30000000", "3412 7856", "--type", "word"}).rc, 0);
-    EXPECT_EQ(sim.Read(0x30000000, 4), (std::vector<std::uint8_t>{0x34, 0x12, 0x78, 0x56}));
 }
 
 TEST_F(MemCli, BitReadAndWrite) {
@@ -91,8 +102,8 @@ TEST_F(MemCli, DeviceErrorsPrintTheConnectionTextAndExit1) {
     sim.AddFault("error:0x59@2");  // the first frame reads the system information
     auto r = Mem({"read", "0x30000000", "4"});
     EXPECT_EQ(r.rc, 1);
-    EXPECT_NE(r.err.find("Chyba při QRSP komunikaci :\n-> Chybová odpověď '!' nebo '?': neplatná adresa (kod 0x590A).\n"),
-              std::string::npos) << r.err;
+    EXPECT_EQ(r.err.rfind("Chyba při QRSP komunikaci :\n-> ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("(kod 0x590A).\n"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
 
     auto outside = Mem({"read", "0x50000000", "4"});

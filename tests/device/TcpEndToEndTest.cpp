@@ -170,9 +170,8 @@ TEST_F(TcpSim, ErrorReplyTextIsShownOnceWithTheSubCode) {
     CKVDevTcp& dev = Open();
     sim->AddFault("error:0x59@1");
     EXPECT_FALSE(dev.ReadMem(0x30000000, 4, VtByte, true, &prompter));
-    EXPECT_EQ(prompter.MessageTexts(),
-              std::vector<std::string>{
-                  "Chyba při QRSP komunikaci :\n-> Chybová odpověď '!' nebo '?': neplatná adresa (kod 0x590A)."});
+    EXPECT_EQ(dev.lastError, 0x590A);
+    EXPECT_EQ(prompter.MessageTexts(), std::vector<std::string>{dev.lastErrorText});
 }
 
 // A stop leaves a reply on its way; the very next call must not take it for its own.

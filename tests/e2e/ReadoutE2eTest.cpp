@@ -187,31 +187,42 @@ TEST(ReadoutE2e, FirstFillsTheCsvThenOnlyNewRecordsAreAppended) {
     EXPECT_EQ(test::ReadFile(CheckPath(desk.csv)), check) << "the check file only grows";
 }
 
-TEST(ReadoutE2e, AWrappedRingIsReadInTwoRangesWithoutGapOrRepeat) {
-    Plc plc("ordinary", 10);
-    plc.sim->AdvanceClock(6 * kPeriod);
-    Desk desk(plc.sim->Port(), ";", 6156);
-    ASSERT_TRUE(desk.Run().completed) << LastMessage(desk.prompter);
-    plc.sim->AdvanceClock(8 * kPeriod);  // the ring of 10 wraps; the 8 new records straddle its end
-    ASSERT_TRUE(desk.Run().completed) << LastMessage(desk.prompter);
-    auto rows = DataRows(desk.csv);
-    ASSERT_EQ(rows.size(), 15u);
-    for (std::uint32_t i = 0; i < rows.size(); ++i)
-        EXPECT_EQ(rows[i], ExpectedRow(static_cast<std::uint16_t>(i), kT0 + i * kPeriod, ";", ",")) << i;
-    EXPECT_EQ(rows[14],
-              "14;15.11.2023;01:43:20;4108930454200;47222,572;281,5;15.11.2023 01:43;17000,126;1700017700037800;"
-              "850006,3;340002,52");
-}
-
-TEST(ReadoutE2e, FamilyAThroughThePageSpace) {
-    Plc plc("A");
-    plc.sim->AdvanceClock(3 * kPeriod);
-    Desk desk(plc.sim->Port(), "\t");
-    ReadoutRunResult r = desk.Run();
-    ASSERT_TRUE(r.completed) << ::testing::PrintToString(desk.prompter.MessageTexts());
-    auto rows = DataRows(desk.csv);
-    ASSERT_EQ(rows.size(), 4u);
-    EXPECT_EQ(rows[3], ExpectedRow(3, kT0 + 3 * kPeriod, "\t", "."));
+// Each record once, in order, whatever the family (the page space of family A), the ring's size
+// (a ring that wraps between two read-outs is read in two ranges), the delimiter and the decimal
+// separator.
+TEST(ReadoutE2e, EveryRecordOnceForEachFamilyRingAndSeparators) {
+    struct Case {
+        const char* family;
+        std::uint32_t ring;
+        const char* delimiter;
+        int decimalLocale;
+        const char* separator;
+        std::vector<std::uint32_t> periods;  // the clock moves on this much before each read-out
+        std::string lastRow;
+    } cases[] = {
+        {"ordinary", 10, ";", 6156, ",", {6, 8},  // the 8 new records straddle the ring's end
+         "14;15.11.2023;01:43:20;4108930454200;47222,572;281,5;15.11.2023 01:43;17000,126;1700017700037800;"
+         "850006,3;340002,52"},
+        {"A", 200, "\t", -1, ".", {3},
+         "03\t14.11.2023\t22:58:20\t4108906525900\t47222.297\t199\t14.11.2023 22:58\t17000.027\t"
+         "1700007800008100\t850001.35\t340000.54"},
+    };
+    for (const Case& c : cases) {
+        Plc plc(c.family, c.ring);
+        Desk desk(plc.sim->Port(), c.delimiter, c.decimalLocale);
+        std::uint32_t records = 1;
+        for (std::uint32_t periods : c.periods) {
+            plc.sim->AdvanceClock(periods * kPeriod);
+            records += periods;
+            ASSERT_TRUE(desk.Run().completed) << c.family << ": " << ::testing::PrintToString(desk.prompter.MessageTexts());
+        }
+        auto rows = DataRows(desk.csv);
+        ASSERT_EQ(rows.size(), records) << c.family;
+        for (std::uint32_t i = 0; i < rows.size(); ++i)
+            EXPECT_EQ(rows[i], ExpectedRow(static_cast<std::uint16_t>(i), kT0 + i * kPeriod, c.delimiter, c.separator))
+                << c.family << " " << i;
+        EXPECT_EQ(rows.back(), c.lastRow) << c.family;
+    }
 }
 
 TEST(ReadoutE2e, AFaultLeavesTheCsvAndTheNextRunAppendsExactlyTheMissingRecords) {
@@ -464,6 +475,7 @@ TEST(ReadoutE2e, AFailureAtAnyFrameCostsNoRecord) {
             plc.sim->AddFault(fmt::format("{}@{}", kind, frame));
             const ReadoutRunResult failed = desk.Run();
             EXPECT_FALSE(failed.completed) << kind << " at frame " << frame;
+            EXPECT_EQ(desk.prompter.programErrors, std::vector<std::string>{}) << kind << " at frame " << frame;
             EXPECT_EQ(test::ReadFile(desk.csv), before) << kind << " at frame " << frame;
             plc.sim->ClearFaults();
             plc.sim->AdvanceClock(kPeriod);

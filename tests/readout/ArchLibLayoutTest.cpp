@@ -71,21 +71,25 @@ TEST(ArchLibLayout, ChangeRingBookkeeping) {
 }
 
 TEST(ArchLibLayout, HeaderRules) {
-    EXPECT_TRUE(HeaderValid(Ring(10, 2, 5, false, 5, 3)));
-    EXPECT_TRUE(HeaderValid(Ring(10, 2, 5, false, 5, 0)));
-    _archHeader h = Ring(10, 2, 11, false, 1);
-    EXPECT_FALSE(HeaderValid(h)) << "not wrapped with more records than capacity";
-    h = Ring(10, 2, 5, false, 5);
-    h.end += 7;
-    EXPECT_FALSE(HeaderValid(h)) << "sizes do not add up";
-    h = Ring(10, 2, 5, false, 10);
-    EXPECT_FALSE(HeaderValid(h)) << "writePos outside the value ring";
-    h = Ring(10, 2, 5, false, 5);
-    h.begin = h.end;
-    EXPECT_FALSE(HeaderValid(h));
-    h = Ring(10, 2, 5, false, 5, 1);
-    h.chgWriteOff = 110;
-    EXPECT_FALSE(HeaderValid(h)) << "more change records than the ring holds";
+    auto changed = [](_archHeader h, void (*change)(_archHeader&)) {
+        change(h);
+        return h;
+    };
+    const struct Case {
+        const char* name;
+        _archHeader header;
+        bool valid;
+    } cases[] = {
+        {"a ring with a change ring", Ring(10, 2, 5, false, 5, 3), true},
+        {"a ring without a change ring", Ring(10, 2, 5, false, 5, 0), true},
+        {"not wrapped with more records than capacity", Ring(10, 2, 11, false, 1), false},
+        {"sizes do not add up", changed(Ring(10, 2, 5, false, 5), [](_archHeader& h) { h.end += 7; }), false},
+        {"writePos outside the value ring", Ring(10, 2, 5, false, 10), false},
+        {"an empty value ring", changed(Ring(10, 2, 5, false, 5), [](_archHeader& h) { h.begin = h.end; }), false},
+        {"more change records than the ring holds",
+         changed(Ring(10, 2, 5, false, 5, 1), [](_archHeader& h) { h.chgWriteOff = 110; }), false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(HeaderValid(c.header), c.valid) << c.name;
 }
 
 // A change ring's write offset must name a record inside the ring: the change read-out walks back

@@ -37,23 +37,6 @@ void Parse(Parsed& p, const std::string& text, unsigned numValues = 4) {
 
 }  // namespace
 
-TEST(ArchiveCsv, ParsesHeaderAndDataRows) {
-    Parsed p;
-    Parse(p, Header(kFormat3, "1;2;4") + "07;01.02.2023;10:00:00;1;2;3\n08;01.02.23;11:00:00;1;2;3\n");
-    ASSERT_TRUE(p.ok) << (p.prompter.messages.empty() ? "" : p.prompter.messages[0].text);
-    EXPECT_EQ(p.state.numColumns, 3u);
-    EXPECT_EQ(p.state.numRows, 2u);
-    EXPECT_EQ(p.state.firstId, 7);
-    EXPECT_EQ(p.state.lastId, 8);
-    EXPECT_EQ(p.state.lastTime, MakePlcTime(2023, 2, 1, 11, 0, 0));
-    EXPECT_EQ(p.state.columns[0].unit, "k;Wh") << "a quoted header cell is its text without the quotes";
-    EXPECT_EQ(p.state.columns[0].code, 4);
-    EXPECT_DOUBLE_EQ(p.state.columns[0].scale, 0.01);
-    EXPECT_EQ(p.state.order[2], 3);
-    EXPECT_NE(p.state.serialRowPos, 0u);
-    EXPECT_TRUE(p.state.file.IsOpen());
-}
-
 TEST(ArchiveCsv, CellErrorsNameLineAndColumn) {
     struct Case {
         std::string text;
@@ -110,15 +93,6 @@ TEST(ArchiveCsv, OrderOfRows) {
     }
 }
 
-TEST(ArchiveCsv, WithoutArchOrdTheOrderIsIdentityAndCrLfIsAccepted) {
-    Parsed p;
-    Parse(p, ";Format:;;0x4|4|1;0xE|6|0.001\r\n01;02.03.2024;04:05:06;1;2\r\n", 3);
-    ASSERT_TRUE(p.ok);
-    EXPECT_EQ(p.state.order[1], 1);
-    EXPECT_EQ(p.state.numTwoSlot, 1u);
-    EXPECT_EQ(p.state.lastTime, MakePlcTime(2024, 3, 2, 4, 5, 6));
-}
-
 TEST(ArchiveCsv, DataRowRecognitionAndNames) {
     std::uint16_t id;
     std::uint32_t t;
@@ -153,22 +127,58 @@ TEST(BufferedLineReader, LinesOfAnyLengthWithPositions) {
     EXPECT_EQ(positions, (std::vector<std::uint64_t>{2, 200003, 200004, 200008}));
 }
 
-TEST(ArchiveCsv, DecimalCommaAndPointReadBackToTheSameLastTime) {
-    const std::string rows[] = {
-        ";Format:;;0x4|4|0.01;0x5|4|1\n07;01.02.2023;10:00:00;12,34;1,5\n08;01.02.2023;10:15:00;12,35;1,5\n",
-        ",Format:,,0x4|4|0.01,0x5|4|1\n07,01.02.2023,10:00:00,12.34,1.5\n08,01.02.2023,10:15:00,12.35,1.5\n",
+// Valid files: the header's columns, their formats and order, and the data rows' first and last
+// ID and last time, whatever the delimiter, the decimal separator or the line ends.
+TEST(ArchiveCsv, ParsesValidFiles) {
+    struct Case {
+        const char* name;
+        std::string text;
+        unsigned numValues;
+        std::string delimiter;
+        std::uint32_t columns, rows, twoSlot;
+        std::vector<std::uint16_t> order;
+        std::uint16_t firstId, lastId;
+        std::uint32_t lastTime;
+        std::string firstUnit;  // the first column's unit, code and scale
+        int firstCode;
+        double firstScale;
+        bool serialRow;
+    } cases[] = {
+        {"every header row, a two-digit year", Header(kFormat3, "1;2;4") +
+             "07;01.02.2023;10:00:00;1;2;3\n08;01.02.23;11:00:00;1;2;3\n",
+         4, ";", 3, 2, 0, {0, 1, 3}, 7, 8, MakePlcTime(2023, 2, 1, 11, 0, 0), "k;Wh", 4, 0.01, true},
+        {"no ArchOrd: the order is the identity; CR LF", ";Format:;;0x4|4|1;0xE|6|0.001\r\n01;02.03.2024;04:05:06;1;2\r\n",
+         3, ";", 2, 1, 1, {0, 1}, 1, 1, MakePlcTime(2024, 3, 2, 4, 5, 6), "", 4, 1, false},
+        {"decimal comma",
+         ";Format:;;0x4|4|0.01;0x5|4|1\n07;01.02.2023;10:00:00;12,34;1,5\n08;01.02.2023;10:15:00;12,35;1,5\n", 2,
+         ";", 2, 2, 0, {0, 1}, 7, 8, MakePlcTime(2023, 2, 1, 10, 15, 0), "", 4, 0.01, false},
+        {"decimal point",
+         ",Format:,,0x4|4|0.01,0x5|4|1\n07,01.02.2023,10:00:00,12.34,1.5\n08,01.02.2023,10:15:00,12.35,1.5\n", 2,
+         ",", 2, 2, 0, {0, 1}, 7, 8, MakePlcTime(2023, 2, 1, 10, 15, 0), "", 4, 0.01, false},
     };
-    const std::string delimiters[] = {";", ","};
-    for (int i = 0; i < 2; ++i) {
+    for (const Case& c : cases) {
         test::TempDir dir;
         test::CScriptedPrompter prompter;
         ArchCsvState state;
-        ASSERT_TRUE(ParseArchiveCsv(dir.Write("a.csv", rows[i]), state, 2, delimiters[i], prompter));
-        EXPECT_EQ(state.lastTime, MakePlcTime(2023, 2, 1, 10, 15, 0)) << delimiters[i];
-        EXPECT_EQ(state.numRows, 2u);
+        ASSERT_TRUE(ParseArchiveCsv(dir.Write("a.csv", c.text), state, c.numValues, c.delimiter, prompter))
+            << c.name << ": " << ::testing::PrintToString(prompter.MessageTexts());
+        EXPECT_EQ(state.numColumns, c.columns) << c.name;
+        EXPECT_EQ(state.numRows, c.rows) << c.name;
+        EXPECT_EQ(state.numTwoSlot, c.twoSlot) << c.name;
+        ASSERT_GE(state.order.size(), c.order.size()) << c.name;
+        EXPECT_EQ(std::vector<std::uint16_t>(state.order.begin(), state.order.begin() + c.order.size()), c.order)
+            << c.name << ": the slot of each column";
+        EXPECT_EQ(state.firstId, c.firstId) << c.name;
+        EXPECT_EQ(state.lastId, c.lastId) << c.name;
+        EXPECT_EQ(state.lastTime, c.lastTime) << c.name;
+        ASSERT_FALSE(state.columns.empty()) << c.name;
+        EXPECT_EQ(state.columns[0].unit, c.firstUnit) << c.name << ": a quoted header cell is its text without the quotes";
+        EXPECT_EQ(state.columns[0].code, c.firstCode) << c.name;
+        EXPECT_DOUBLE_EQ(state.columns[0].scale, c.firstScale) << c.name;
+        EXPECT_EQ(state.serialRowPos != 0, c.serialRow) << c.name;
+        EXPECT_TRUE(state.file.IsOpen()) << c.name;
     }
 }
-
 
 // A file written with another delimiter than the settings give now (a scheduled read-out in
 // another environment, say) is named as such, not as a file without a format row.
