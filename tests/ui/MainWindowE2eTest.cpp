@@ -111,6 +111,20 @@ class MainWindowE2eTest : public QObject {
         QVERIFY(w.Button(CAppDlg::IdReadout)->isEnabled());
     }
 
+    // A main window whose control file reads `csv` from the PLC, after uploading `arcm` from it.
+    std::unique_ptr<CAppDlg> WindowWithArchive(Plc& plc, const fs::path& arcm, const fs::path& csv) {
+        const fs::path cfg = dir.Write(csv.stem().string() + ".cfg",
+                                       fmt::format("[TZ8-MBUS]\n-connection TCP 127.0.0.1:{} 0\n1=\"{}\"\n",
+                                                   plc.sim.Port(), csv.string()));
+        auto w = std::make_unique<CAppDlg>(cfg.string());
+        w->State().appSettings.csvDelim = ";";
+        w->State().appSettings.decimalLocale = -1;
+        w->State().flashSettleMs = 0;
+        w->show();
+        UploadFromWindows(*w, plc, arcm);
+        return w;
+    }
+
 private Q_SLOTS:
     void init() { home = std::make_unique<test::ScopedDataHome>(); }
     void cleanup() { home.reset(); }
@@ -180,14 +194,8 @@ private Q_SLOTS:
         const fs::path arcm = dir / "c.arcm", csv = dir / "c.csv";
         QVERIFY(MakeSettings(arcm, csv, 300));
         Plc plc;
-        const fs::path cfg =
-            dir.Write("c.cfg", fmt::format("[TZ8-MBUS]\n-connection TCP 127.0.0.1:{} 0\n1=\"{}\"\n", plc.sim.Port(), csv.string()));
-        CAppDlg w(cfg.string());
-        w.State().appSettings.csvDelim = ";";
-        w.State().appSettings.decimalLocale = -1;
-        w.State().flashSettleMs = 0;
-        w.show();
-        UploadFromWindows(w, plc, arcm);
+        auto window = WindowWithArchive(plc, arcm, csv);
+        CAppDlg& w = *window;
         plc.sim.AdvanceClock(6 * 3600 + 1);
         const std::string before = test::ReadFile(csv);
 
@@ -245,14 +253,8 @@ private Q_SLOTS:
                                    tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900, tm.tm_hour, tm.tm_min);
             }
         }
-        const fs::path cfg =
-            dir.Write("b.cfg", fmt::format("[TZ8-MBUS]\n-connection TCP 127.0.0.1:{} 0\n1=\"{}\"\n", plc.sim.Port(), csv.string()));
-        CAppDlg w(cfg.string());
-        w.State().appSettings.csvDelim = ";";
-        w.State().appSettings.decimalLocale = -1;
-        w.State().flashSettleMs = 0;
-        w.show();
-        UploadFromWindows(w, plc, arcm);
+        auto window = WindowWithArchive(plc, arcm, csv);
+        CAppDlg& w = *window;
         plc.sim.AdvanceClock(24 * 3600);
 
         QElapsedTimer clock;
