@@ -15,6 +15,8 @@ if [ ! -f "$dir/build.ninja" ]; then
 fi
 cmake --build "$dir" -j2
 cd "$dir"
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# The USB tests preload umockdev into quillon-cli, ahead of the sanitizer's runtime: allowed.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:verify_asan_link_order=0
+export LSAN_OPTIONS=suppressions=$PWD/../tests/sanitizers/lsan.supp UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 QT_QPA_PLATFORM=offscreen
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2 --timeout 600 ${filter:+-R "$filter"}

@@ -35,7 +35,8 @@ std::vector<std::string> AnswerFromMemory(const std::string& frame, std::uint32_
     unsigned command = byteAt(0), index = byteAt(1);
     std::uint32_t address = (byteAt(2) << 24) | (byteAt(3) << 16) | (byteAt(4) << 8) | byteAt(5);
     unsigned length = byteAt(6);
-    unsigned size = 1u << ((length >> 6) - 1);
+    // Length code: bits 6-7 the element size (1, 2, 4 bytes; 0 for a bit command, one byte).
+    unsigned size = (length >> 6) ? 1u << ((length >> 6) - 1) : 1u;
     unsigned n = (length & 0x3F) ? (length & 0x3F) : 64;
     if (command == 0x2F) return {WithChecksum(fmt::format("-2F{:02X}", index))};
     std::string body = fmt::format("-2E{:02X}{:08X}{:02X}", index, address, length);
