@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test.
+# Installs what is missing, builds, and runs every test; then the Windows build of the device
+# layer under wine (QUILLON_WINDOWS=0 skips it).
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/build.sh
-cd build
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2 --timeout 300
+(cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2 --timeout 300)
+if [ "${QUILLON_WINDOWS:-1}" != 0 ]; then
+  scripts/build-windows.sh
+  scripts/test-windows.sh build-win build
+fi

@@ -19,15 +19,17 @@ if [ ! -f build-fuzz/build.ninja ]; then
 fi
 cmake --build build-fuzz -j2 >/dev/null
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(qrsp_reply control_file archive_csv meter_config archive_settings settings_files)
+[ ${#targets[@]} -gt 0 ] || targets=(qrsp_reply control_file archive_csv meter_config archive_settings settings_files readout_image)
 status=0
 for t in "${targets[@]}"; do
   corpus=build-fuzz/corpus/$t crashes=build-fuzz/crashes/$t
   mkdir -p "$corpus" "$crashes"
   cp -n tests/fuzz/corpus/$t/* "$corpus"/ 2>/dev/null || true
   log=build-fuzz/$t.log
+  dict=()
+  [ -f tests/fuzz/$t.dict ] && dict=(-dict="../../../tests/fuzz/$t.dict")
   if (cd "$crashes" && ASAN_OPTIONS=detect_leaks=1 "../../tests/fuzz/fuzz_$t" -max_total_time="$seconds" \
-        -print_final_stats=1 -max_len=8192 "../../corpus/$t") >"$log" 2>&1; then
+        -print_final_stats=1 -max_len=8192 "${dict[@]}" "../../corpus/$t") >"$log" 2>&1; then
     result="no crash"
   else
     result="CRASH (see $log and $crashes)"

@@ -10,6 +10,10 @@ packages=(
   qt6-base-dev qt6-svg-dev libgl-dev fonts-dejavu-core
   locales
 )
+# The Windows build of the device layer, run under wine on a virtual display (QUILLON_WINDOWS=0: not wanted).
+if [ "${QUILLON_WINDOWS:-1}" != 0 ]; then
+  packages+=(g++-mingw-w64-x86-64 googletest wine64 wine xvfb xauth)
+fi
 missing=()
 for p in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)

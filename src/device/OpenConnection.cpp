@@ -4,6 +4,7 @@
 
 #include "device/ConnectSettings.h"
 #include "device/HidBackend.h"
+#include "device/KVDevDde.h"
 #include "device/KVDevTcp.h"
 #include "device/TickCount.h"
 #include "device/UsbDeviceChoice.h"
@@ -75,9 +76,12 @@ bool OpenConnection(std::string& errorText, CPrompter& prompter, const ConnectSe
             return OpenTcp(errorText, prompter, settings, connection, listenAddress);
         case ConnectSettings::TypeUsb:
             return OpenUsbConnection(errorText, prompter, settings, connection, hid ? *hid : SystemHidBackend());
-        case ConnectSettings::TypeDde:
-            errorText = "Spojení přes DDE zatím není k dispozici.";
-            return false;
+        case ConnectSettings::TypeDde: {
+            auto dde = std::make_unique<CKVDevDde>(settings.ddeService);
+            if (!dde->Open(errorText)) return false;
+            connection = std::move(dde);
+            return true;
+        }
         default:
             errorText = "Chybné nastavení spojení.";
             return false;

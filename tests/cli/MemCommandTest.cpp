@@ -135,13 +135,13 @@ TEST_F(MemCli, BadArgumentsExit2WithoutTouchingThePlc) {
     EXPECT_EQ(sim.FramesServed(), before);
 }
 
-TEST(MemCliKinds, UsbAndDdeAreNotAvailableYet) {
+TEST(MemCliKinds, UsbWithoutDeviceAndDdeWithoutWindowsFail) {
     auto usb = Cli({"mem", "read", "0x30000000", "4", "--usb"});
     EXPECT_EQ(usb.rc, 1);
     EXPECT_EQ(usb.err.rfind("spojení s automatem přes USB se nezdařilo: ", 0), 0u) << usb.err;  // no PLC on USB here
     auto dde = Cli({"mem", "read", "0x30000000", "4", "--dde", "vudozu"});
     EXPECT_EQ(dde.rc, 1);
-    EXPECT_EQ(dde.err, "spojení přes DDE server 'vudozu' se nezdařilo: Spojení přes DDE zatím není k dispozici.\n");
+    EXPECT_EQ(dde.err, "spojení přes DDE server 'vudozu' se nezdařilo: Spojení přes DDE server lze použít jen ve Windows\n");
 }
 
 TEST(MemCliSettings, WithoutOptionsTheSettingsFileIsUsed) {

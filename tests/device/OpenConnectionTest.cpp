@@ -169,9 +169,9 @@ TEST(OpenConnectionTcp, ListenModeTakesThePlcThatDialsIn) {
     }
 }
 
-TEST(OpenConnectionKinds, DdeAndUnknownKindsAreRefused) {
+TEST(OpenConnectionKinds, DdeWithoutWindowsAndUnknownKindsAreRefused) {
     const std::pair<int, const char*> cases[] = {
-        {ConnectSettings::TypeDde, "Spojení přes DDE zatím není k dispozici."},
+        {ConnectSettings::TypeDde, "Spojení přes DDE server lze použít jen ve Windows"},
         {ConnectSettings::TypeNone, "Chybné nastavení spojení."},
         {17, "Chybné nastavení spojení."},
     };

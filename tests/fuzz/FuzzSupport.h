@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string_view>
 
@@ -13,9 +15,11 @@ namespace quillon::fuzz {
 
 class CSilentPrompter : public CPrompter {
 public:
-    MessageAnswer Message(MsgKind, const std::string&, const std::string&, const std::string*, const std::string*,
-                          const std::string&, bool) override {
-        return {};
+    int answer = 0;  // to every question: 0 as if closed, 1 the first button
+    MessageAnswer Message(MsgKind, const std::string& text, const std::string&, const std::string*,
+                          const std::string*, const std::string&, bool) override {
+        if (std::getenv("QUILLON_FUZZ_SHOW")) std::fprintf(stderr, "message: %s\n", text.c_str());
+        return {answer, answer != 0};
     }
     std::optional<std::filesystem::path> OpenFile(const FileDialogSpec&) override { return std::nullopt; }
     std::optional<std::filesystem::path> SaveFile(const FileDialogSpec&) override { return std::nullopt; }

@@ -10,7 +10,7 @@ using namespace quillon;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     pugi::xml_document doc;
     if (!doc.load_buffer(data, size)) return 0;
-    const pugi::xml_node first = doc.child("VRX_Archives").child("ArchItem");
+    const pugi::xml_node first = doc.child("ArchItem");  // items stand beside VRX_Archives
     if (!first) return 0;
     std::string error;
     std::vector<std::string> descriptions;
