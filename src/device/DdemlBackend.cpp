@@ -30,8 +30,10 @@ std::wstring FromAnsi(const std::string& text) {
 
 // How long the thread's messages are let run between two transactions of a conversation, also
 // when they belong to different calls. Without it wine's DDEML fails every second back-to-back
-// request of a conversation with DMLERR_NOTPROCESSED.
-constexpr DWORD kYieldMs = 30;
+// request of a conversation with DMLERR_NOTPROCESSED. Only dispatching what is already queued is
+// not enough (the server's messages are still on their way); 5 ms was enough on these machines,
+// 15 leaves room for a loaded one.
+constexpr DWORD kYieldMs = 15;
 
 class CDdemlConversation : public IDdeConversation {
 public:

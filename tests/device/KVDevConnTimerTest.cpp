@@ -96,14 +96,15 @@ TEST_F(KeepAlive, TickAndCallsNeverInterleave) {
     FakeTicks ticks;
     _kvdev_conn_timer timer(&dev, &ticks, [] { return std::int64_t{1} << 40; });  // always idle
 
+    // A tick that waited for the call would take some 550 ms; one that leaves it alone, none.
     for (int round = 0; round < 5; ++round) {
-        sim->AddFault("delay:300@1");
+        sim->AddFault("delay:600@1");
         const auto frames = sim->FramesServed();
         auto call = std::async(std::launch::async, [&] { return dev.ReadMem(0x30000000, 64, 1, false, nullptr) != nullptr; });
         std::this_thread::sleep_for(milliseconds(50));
         const auto tickStart = steady_clock::now();
         _kvdev_conn_timer::OnTick(6);
-        EXPECT_LT(steady_clock::now() - tickStart, milliseconds(100)) << "the tick waited for the call";
+        EXPECT_LT(steady_clock::now() - tickStart, milliseconds(300)) << "the tick waited for the call";
         ASSERT_TRUE(call.get()) << dev.lastErrorText;
         EXPECT_EQ(sim->FramesServed(), frames + 1) << "the tick sent a frame during the call";
         sim->ClearFaults();

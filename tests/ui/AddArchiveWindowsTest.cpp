@@ -332,6 +332,7 @@ private Q_SLOTS:
         cs.tcpPortNumber = sim.Port();
         cs.tcpPort = cs.tcpService = std::to_string(sim.Port());
         w.State().flashSettleMs = 0;
+        w.State().pauseSettleMs = 0;
         {
             uitest::ModalScript upload;
             upload.Press(QStringLiteral("Ano"));  // the settings file just made

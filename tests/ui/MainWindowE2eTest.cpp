@@ -120,6 +120,7 @@ class MainWindowE2eTest : public QObject {
         w->State().appSettings.csvDelim = ";";
         w->State().appSettings.decimalLocale = -1;
         w->State().flashSettleMs = 0;
+        w->State().pauseSettleMs = 0;
         w->show();
         UploadFromWindows(*w, plc, arcm);
         return w;
@@ -141,6 +142,7 @@ private Q_SLOTS:
         w.State().appSettings.csvDelim = ";";
         w.State().appSettings.decimalLocale = -1;
         w.State().flashSettleMs = 0;
+        w.State().pauseSettleMs = 0;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QVERIFY(w.StatusLine()->text().isEmpty() && w.ArchiveCounter()->text().isEmpty());
