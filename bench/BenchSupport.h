@@ -15,39 +15,20 @@
 #include <vector>
 
 #include "sim/PlcSim.h"
-#include "support/Prompter.h"
+#include "testsupport/NullPrompter.h"
 
 namespace quillon::bench {
 
 using Clock = std::chrono::steady_clock;
 
 // Nothing to show in a benchmark.
-class QuietPrompter : public CPrompter {
+class QuietPrompter : public test::CNullPrompter {
 public:
     MessageAnswer Message(MsgKind kind, const std::string& text, const std::string&, const std::string*,
                           const std::string*, const std::string&, bool) override {
         if (kind == MsgKind::Error || kind == MsgKind::Warning) std::fprintf(stderr, "%s\n", text.c_str());
         return {1, true};
     }
-    std::optional<std::filesystem::path> OpenFile(const FileDialogSpec&) override { return {}; }
-    std::optional<std::filesystem::path> SaveFile(const FileDialogSpec&) override { return {}; }
-    std::optional<std::string> ChooseNumber(const std::string&, const std::string&) override { return {}; }
-    std::optional<int> ComboSelect(const std::string&, const std::vector<std::string>&, int) override { return {}; }
-    std::optional<std::uint32_t> AskPassword() override { return {}; }
-    void DispText(const std::string&, const std::string&, bool) override {}
-    bool MeterInfo(MeterInfoRequest&) override { return true; }
-    bool EditConnectSettings(ConnectSettings&, const ConnectDialogRequest&) override { return false; }
-    bool SelectValues(ValueSelectionRequest&) override { return false; }
-    bool ArchiveTimes(ArchiveTimesRequest&) override { return false; }
-    bool RecordCount(RecordCountRequest&) override { return false; }
-    void SetStatus(const std::string&) override {}
-    void SetArchiveCounter(const std::string&) override {}
-    void SetProgress(const ProgressBarState&) override {}
-    void RunWithProgress(const std::string&, CDlgProgressParam& param, ProgressOperation operation) override {
-        operation(&param);
-    }
-    void ProgramError(const char*, unsigned) override {}
-    void SystemError(const std::string&) override {}
 };
 
 // The same frames over a plain blocking socket: send one, read until its reply's CR, next.

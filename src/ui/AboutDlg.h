@@ -1,7 +1,7 @@
 #pragma once
 // "O programu": the program's icon, its version text and when this build was made.
 
-#include "ui/DialogPositionable.h"
+#include "ui/Dialog.h"
 
 namespace quillon::ui {
 

@@ -60,17 +60,17 @@ MessageAnswer CQtPrompter::Message(MsgKind kind, const std::string& text, const 
 }
 
 namespace {
-std::optional<std::filesystem::path> RunFileDialog(QWidget* owner, const FileDialogSpec& spec, bool save) {
-    QFileDialog dialog(owner, Q(spec.title));
+std::optional<std::filesystem::path> RunFileDialog(QWidget* owner, const FileDialogSpec& request, bool save) {
+    QFileDialog dialog(owner, Q(request.title));
     // Qt's own dialog: the same on every desktop, and a test can drive it.
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(save ? QFileDialog::AnyFile : (spec.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile));
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, !spec.overwritePrompt);
-    if (!spec.filter.empty()) dialog.setNameFilter(QtFileFilter(spec.filter));
-    if (!spec.defaultExt.empty()) dialog.setDefaultSuffix(Q(spec.defaultExt));
-    if (!spec.initial.empty()) {
-        const QString initial = QString::fromStdString(spec.initial.string());
+    dialog.setFileMode(save ? QFileDialog::AnyFile : (request.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile));
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
+    if (!request.filter.empty()) dialog.setNameFilter(QtFileFilter(request.filter));
+    if (!request.defaultExt.empty()) dialog.setDefaultSuffix(Q(request.defaultExt));
+    if (!request.initial.empty()) {
+        const QString initial = QString::fromStdString(request.initial.string());
         const QFileInfo info(initial);
         if (info.isDir()) {
             dialog.setDirectory(initial);
@@ -84,12 +84,12 @@ std::optional<std::filesystem::path> RunFileDialog(QWidget* owner, const FileDia
 }
 }  // namespace
 
-std::optional<std::filesystem::path> CQtPrompter::OpenFile(const FileDialogSpec& spec) {
-    return OnUi([&] { return RunFileDialog(Owner(), spec, false); });
+std::optional<std::filesystem::path> CQtPrompter::OpenFile(const FileDialogSpec& request) {
+    return OnUi([&] { return RunFileDialog(Owner(), request, false); });
 }
 
-std::optional<std::filesystem::path> CQtPrompter::SaveFile(const FileDialogSpec& spec) {
-    return OnUi([&] { return RunFileDialog(Owner(), spec, true); });
+std::optional<std::filesystem::path> CQtPrompter::SaveFile(const FileDialogSpec& request) {
+    return OnUi([&] { return RunFileDialog(Owner(), request, true); });
 }
 
 std::optional<std::string> CQtPrompter::ChooseNumber(const std::string& title, const std::string& initial) {

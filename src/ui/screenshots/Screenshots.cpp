@@ -65,7 +65,7 @@ bool Save(QWidget& w, const QDir& dir, const QString& name) {
 }
 
 // Lets the window's own timers run for `ms` milliseconds.
-void QTest_Wait(int ms) {
+void LetTimersRun(int ms) {
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < ms) {
@@ -129,7 +129,6 @@ int main(int argc, char** argv) {
         }
         ok &= Save(progress, dir, QStringLiteral("progress.png"));
         release = true;
-        QTimer::singleShot(0, [] {});
         while (progress.isVisible()) QApplication::processEvents();
     }
 
@@ -176,7 +175,7 @@ int main(int argc, char** argv) {
             tree.ExpandBox()->setChecked(true);
             tree.resize(640, 520);
             tree.show();
-            QTest_Wait(400);
+            LetTimersRun(400);
             ok &= Save(tree, dir, QStringLiteral("value-selection.png"));
         } else {
             ok = false;
