@@ -1,7 +1,12 @@
 #include "sim/PlcSim.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
+#include <condition_variable>
 #include <ctime>
 #include <deque>
 #include <mutex>
@@ -158,7 +163,7 @@ struct PlcSim::Impl : MemoryPort {
     void Accept();
     void Dial();
     void Adopt(tcp::socket socket);
-    void SessionEnded(Session* session);
+    void SessionEnded(std::uint64_t id);
     void Shutdown();
 
     SimConfig config;
@@ -187,43 +192,47 @@ struct PlcSim::Impl : MemoryPort {
     std::uint32_t clockBase = 0;
     std::uint32_t clockLastSet = 0;  // the library's clock after the last tick
     std::shared_ptr<tcp::socket> dialing;
-    std::shared_ptr<Session> session;
+    std::shared_ptr<Session> session;  // the I/O thread's
+    std::uint64_t sessionCount = 0;
     std::thread thread;
 };
 
-// One client connection: unscrambles and splits the input into lines, answers each line through
-// the responder, and sends the replies in order, each possibly held back by a timer.
-class Session : public std::enable_shared_from_this<Session> {
+// One client connection on a thread of its own: a blocking receive, the answer to each complete
+// line, a blocking send - the two system calls a frame needs, as on a plain socket. A reply that a
+// fault holds back waits on this thread while further input waits in the socket. Close, from any
+// thread, wakes every wait; the socket itself is closed only once the thread has ended. The socket
+// is taken out of the I/O service, whose poller would otherwise wake up for every frame.
+class Session {
 public:
-    Session(PlcSim::Impl& sim, tcp::socket socket)
-        : sim_(sim),
-          socket_(std::move(socket)),
-          timer_(sim.io),
-          rx_(sim.key),
-          tx_(sim.key),
-          responder_(sim.config.station, sim) {}
+    Session(PlcSim::Impl& sim, int fd, std::uint64_t id)
+        : sim_(sim), fd_(fd), id_(id), rx_(sim.key), tx_(sim.key), responder_(sim.config.station, sim) {}
+    ~Session() {
+        Close();
+        if (thread_.joinable()) thread_.join();
+        ::close(fd_);
+    }
 
-    void Start() { ReadMore(); }
+    std::uint64_t Id() const { return id_; }
+    void Start() { thread_ = std::thread([this] { Run(); }); }
 
     void Close() {
+        std::lock_guard lock(mutex_);
         if (closed_) return;
         closed_ = true;
-        boost::system::error_code ignored;
-        socket_.shutdown(tcp::socket::shutdown_both, ignored);
-        socket_.close(ignored);
-        timer_.cancel();
-        queue_.clear();
-        sim_.SessionEnded(this);
+        ::shutdown(fd_, SHUT_RDWR);  // wakes a blocked receive or send
+        wake_.notify_all();
     }
 
 private:
-    void ReadMore() {
-        socket_.async_read_some(asio::buffer(buffer_), [self = shared_from_this()](auto ec, std::size_t n) {
-            if (self->closed_) return;
-            if (ec) return self->Close();
-            self->OnData(n);
-            if (!self->closed_ && !self->closing_) self->ReadMore();
-        });
+    void Run() {
+        while (!closing_) {
+            const ssize_t n = ::recv(fd_, buffer_.data(), buffer_.size(), 0);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            OnData(std::size_t(n));
+        }
+        Close();
+        asio::post(sim_.io, [&sim = sim_, id = id_] { sim.SessionEnded(id); });
     }
 
     void OnData(std::size_t n) {
@@ -242,72 +251,59 @@ private:
     void HandleLine() {
         ++sim_.frames;
         const std::optional<Reply> reply = responder_.Handle(line_);
-        std::string sent;
-        if (reply) sent = Answer(*reply);
-        std::lock_guard lock(sim_.observerMutex);
-        if (!sim_.observer) return;
-        try {
-            sim_.observer(line_, sent);
-        } catch (...) {
-            // The observer is a bystander: its failure must not stall the connection.
-        }
-    }
-
-    // Queues the reply with whatever faults hit this frame; returns the text that goes out.
-    std::string Answer(const Reply& reply) {
         std::vector<Output> parts;
-        const std::string text = ShapeReply(sim_.config, reply, sim_.faults.Next(), parts);
+        std::string sent;
+        if (reply) sent = ShapeReply(sim_.config, *reply, sim_.faults.Next(), parts);
+        {
+            std::lock_guard lock(sim_.observerMutex);
+            if (sim_.observer) {
+                try {
+                    sim_.observer(line_, sent);
+                } catch (...) {
+                    // The observer is a bystander: its failure must not stall the connection.
+                }
+            }
+        }
         for (Output& part : parts) {
-            if (part.close) closing_ = true;
-            Enqueue(std::move(part));
-        }
-        return text;
-    }
-
-    void Enqueue(Output out) {
-        std::string& b = out.bytes;
-        tx_.Apply(reinterpret_cast<std::uint8_t*>(b.data()), b.size());
-        queue_.push_back(std::move(out));
-        if (!writing_) Pump();
-    }
-
-    void Pump() {
-        if (closed_ || queue_.empty()) return;
-        writing_ = true;
-        if (queue_.front().delay.count() > 0) {
-            timer_.expires_after(queue_.front().delay);
-            timer_.async_wait([self = shared_from_this()](auto ec) {
-                if (self->closed_ || ec) return;
-                self->queue_.front().delay = {};
-                self->Send();
-            });
-        } else {
-            Send();
+            if (!Send(part)) return;
         }
     }
 
-    void Send() {
-        if (queue_.front().close) return Close();
-        asio::async_write(socket_, asio::buffer(queue_.front().bytes),
-                          [self = shared_from_this()](auto ec, std::size_t) {
-                              if (self->closed_) return;
-                              if (ec) return self->Close();
-                              self->queue_.pop_front();
-                              self->writing_ = false;
-                              self->Pump();
-                          });
+    // False when the connection ends here: a close fault, a failed send, or Close.
+    bool Send(Output& part) {
+        if (part.delay.count() > 0) {
+            std::unique_lock lock(mutex_);
+            if (wake_.wait_for(lock, part.delay, [this] { return closed_; })) closing_ = true;
+        }
+        if (part.close) closing_ = true;
+        if (closing_) return false;
+        tx_.Apply(reinterpret_cast<std::uint8_t*>(part.bytes.data()), part.bytes.size());
+        const char* data = part.bytes.data();
+        std::size_t left = part.bytes.size();
+        while (left > 0) {
+            const ssize_t n = ::send(fd_, data, left, MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                closing_ = true;
+                return false;
+            }
+            data += n;
+            left -= std::size_t(n);
+        }
+        return true;
     }
 
     PlcSim::Impl& sim_;
-    tcp::socket socket_;
-    asio::steady_timer timer_;
+    const int fd_;
+    const std::uint64_t id_;
     std::array<std::uint8_t, 4096> buffer_;
     std::string line_;
     Scrambler rx_, tx_;
     QrspResponder responder_;
-    std::deque<Output> queue_;
-    bool writing_ = false;
-    bool closing_ = false;  // a close is queued: no more input is handled
+    std::thread thread_;
+    bool closing_ = false;  // this thread only: no more input is handled
+    std::mutex mutex_;
+    std::condition_variable wake_;
     bool closed_ = false;
 };
 
@@ -423,16 +419,19 @@ void PlcSim::Impl::Dial() {
 
 void PlcSim::Impl::Adopt(tcp::socket socket) {
     // One client at a time: the newcomer replaces whoever was connected.
-    if (auto old = std::move(session)) old->Close();
-    boost::system::error_code ignored;
-    socket.set_option(tcp::no_delay(true), ignored);
+    session.reset();
+    boost::system::error_code ec;
+    socket.set_option(tcp::no_delay(true), ec);
+    socket.non_blocking(false, ec);
+    const int fd = socket.release(ec);
+    if (ec) return;
     ++connections;
-    session = std::make_shared<Session>(*this, std::move(socket));
+    session = std::make_shared<Session>(*this, fd, ++sessionCount);
     session->Start();
 }
 
-void PlcSim::Impl::SessionEnded(Session* ended) {
-    if (session.get() != ended) return;
+void PlcSim::Impl::SessionEnded(std::uint64_t id) {
+    if (!session || session->Id() != id) return;  // already replaced or shut down
     session.reset();
     if (!config.connectHost.empty() && !stopping) {
         redialTimer.expires_after(kRedialPause);
@@ -470,7 +469,7 @@ void PlcSim::Impl::Shutdown() {
     resolver.cancel();
     redialTimer.cancel();
     if (dialing) dialing->close(ignored);  // a connect to an unreachable host may take minutes
-    if (auto s = std::move(session)) s->Close();
+    session.reset();
     work.reset();
 }
 

@@ -1,7 +1,6 @@
 #include "cli/MemCommand.h"
 
 #include <CLI/CLI.hpp>
-#include <fmt/format.h>
 
 #include <iostream>
 #include <map>
@@ -38,14 +37,23 @@ bool ParseHexBytes(const std::vector<std::string>& parts, std::vector<std::uint8
     return !bytes.empty();
 }
 
+// Lines of "AAAAAAAA: HH HH ...", 16 bytes a line; half a megabyte prints in a few milliseconds.
 void PrintHex(std::ostream& out, std::uint32_t address, const std::uint8_t* data, std::size_t count) {
-    std::string line;
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    text.reserve((count / 16 + 1) * 58);
     for (std::size_t i = 0; i < count; i += 16) {
-        line = fmt::format("{:08X}:", static_cast<std::uint32_t>(address + i));
-        for (std::size_t j = i; j < count && j < i + 16; ++j) line += fmt::format(" {:02X}", data[j]);
-        line += '\n';
-        out << line;
+        const auto at = static_cast<std::uint32_t>(address + i);
+        for (int shift = 28; shift >= 0; shift -= 4) text += kDigits[(at >> shift) & 0xF];
+        text += ':';
+        for (std::size_t j = i; j < count && j < i + 16; ++j) {
+            text += ' ';
+            text += kDigits[data[j] >> 4];
+            text += kDigits[data[j] & 0xF];
+        }
+        text += '\n';
     }
+    out << text;
 }
 
 }  // namespace

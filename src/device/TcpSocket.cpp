@@ -1,6 +1,12 @@
 #include "device/TcpSocket.h"
 
+#include <cerrno>
 #include <chrono>
+
+#ifndef _WIN32
+#include <sys/socket.h>
+#include <sys/time.h>
+#endif
 
 #include "device/AsioInclude.h"
 #include "device/TickCount.h"
@@ -77,8 +83,36 @@ struct CTcpSocket::Impl {
         lastError.clear();
         error_code ignored;
         socket.set_option(tcp::no_delay(true), ignored);  // frames are small and must go at once
-        socket.non_blocking(true, ignored);               // a synchronous call never waits
+#ifdef _WIN32
+        socket.non_blocking(true, ignored);  // a synchronous call never waits
+#else
+        // Once connected, a frame is one send and its reply one receive that blocks in the kernel
+        // until the bytes are there, with the call's deadline as the socket's time-out.
+        socket.non_blocking(false, ignored);
+        recvTimeoutMs = sendTimeoutMs = -1;
+#endif
     }
+
+#ifndef _WIN32
+    int recvTimeoutMs = -1;  // what the socket has been told; -1: not yet
+    int sendTimeoutMs = -1;
+
+    // Sets SO_RCVTIMEO/SO_SNDTIMEO, but only when it changes: in a read-out it never does.
+    static bool SetTimeout(int fd, int option, int ms, int& current) {
+        if (ms == current) return true;
+        timeval tv{};
+        tv.tv_sec = ms / 1000;
+        tv.tv_usec = (ms % 1000) * 1000;
+        if (::setsockopt(fd, SOL_SOCKET, option, &tv, sizeof tv) != 0) return false;
+        current = ms;
+        return true;
+    }
+    void FailErrno(int error) { Fail(error_code(error, boost::system::system_category())); }
+
+    bool BlockingWrite(const char* data, std::size_t size, int timeoutMs);
+    ReadResult BlockingRead(char* buffer, std::size_t capacity, std::size_t& received, int timeoutMs,
+                            const std::function<bool()>& cancelled);
+#endif
 
     void ConnectNext() {
         if (nextEndpoint == endpoints.end()) {
@@ -252,12 +286,78 @@ bool CTcpSocket::Drain(int timeoutMs) {
     }
 }
 
+#ifndef _WIN32
+bool CTcpSocket::Impl::BlockingWrite(const char* data, std::size_t size, int timeoutMs) {
+    const int fd = socket.native_handle();
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (size > 0) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) {
+            CloseSocket();
+            Record(asio::error::timed_out);
+            return false;
+        }
+        if (!SetTimeout(fd, SO_SNDTIMEO, int(left), sendTimeoutMs)) {
+            FailErrno(errno);
+            return false;
+        }
+        const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
+        if (n > 0) {
+            data += n;
+            size -= std::size_t(n);
+        } else if (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
+            FailErrno(errno);
+            return false;
+        }
+    }
+    return true;
+}
+
+CTcpSocket::ReadResult CTcpSocket::Impl::BlockingRead(char* buffer, std::size_t capacity, std::size_t& received,
+                                                      int timeoutMs, const std::function<bool()>& cancelled) {
+    const int fd = socket.native_handle();
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto slice = std::chrono::duration_cast<std::chrono::milliseconds>(kSlice).count();
+    for (;;) {
+        if (cancelled && cancelled()) return ReadResult::Cancelled;
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) {
+            CloseSocket();
+            Record(asio::error::timed_out);
+            return ReadResult::Failed;
+        }
+        // A stop request is looked at between slices; without one the whole time is one wait.
+        if (cancelled && left > slice) left = slice;
+        if (!SetTimeout(fd, SO_RCVTIMEO, int(left), recvTimeoutMs)) {
+            FailErrno(errno);
+            return ReadResult::Failed;
+        }
+        const ssize_t n = ::recv(fd, buffer, capacity, 0);
+        if (n > 0) {
+            received = std::size_t(n);
+            return ReadResult::Data;
+        }
+        if (n == 0) {
+            Fail(asio::error::eof);
+            return ReadResult::Failed;
+        }
+        if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
+            FailErrno(errno);
+            return ReadResult::Failed;
+        }
+    }
+}
+#endif
+
 bool CTcpSocket::Write(const char* data, std::size_t size, int timeoutMs) {
     Impl& d = *impl_;
     if (!d.connected) {
         if (!d.lastError) d.Record(asio::error::not_connected);
         return false;
     }
+#ifndef _WIN32
+    return d.BlockingWrite(data, size, timeoutMs);
+#else
     // A frame nearly always fits the socket's send buffer at once; only what does not is left
     // to the I/O service and its deadline.
     error_code result;
@@ -286,6 +386,7 @@ bool CTcpSocket::Write(const char* data, std::size_t size, int timeoutMs) {
         return false;
     }
     return true;
+#endif
 }
 
 CTcpSocket::ReadResult CTcpSocket::ReadSome(char* buffer, std::size_t capacity, std::size_t& received,
@@ -296,6 +397,9 @@ CTcpSocket::ReadResult CTcpSocket::ReadSome(char* buffer, std::size_t capacity, 
         if (!d.lastError) d.Record(asio::error::not_connected);
         return ReadResult::Failed;
     }
+#ifndef _WIN32
+    return d.BlockingRead(buffer, capacity, received, timeoutMs, cancelled);
+#else
     bool done = false;
     error_code result;
     d.socket.async_read_some(asio::buffer(buffer, capacity), [&](const error_code& ec, std::size_t n) {
@@ -324,6 +428,7 @@ CTcpSocket::ReadResult CTcpSocket::ReadSome(char* buffer, std::size_t capacity, 
         return ReadResult::Failed;
     }
     return ReadResult::Data;
+#endif
 }
 
 void CTcpSocket::Close() { impl_->CloseSocket(); }

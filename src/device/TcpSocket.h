@@ -1,7 +1,9 @@
 #pragma once
 // One TCP connection driven from the caller's thread: every connect, accept, read and write has
-// its own deadline, and all handlers run inside the calls below (Poll, Wait and the transfers).
-// Waiting blocks in the I/O service, never in a sleep, so a reply is taken the moment it arrives.
+// its own deadline. Connecting and accepting run in the I/O service inside Poll and Wait; once
+// connected, a write is one send and a read one receive that blocks in the kernel with the deadline
+// as the socket's time-out (on Windows, the I/O service again). Nothing waits in a sleep, so a
+// reply is taken the moment it arrives.
 
 #include <cstddef>
 #include <cstdint>

@@ -233,6 +233,30 @@ TEST_F(TcpSim, AStopEndsALongTransferQuickly) {
     }
 }
 
+// The receive waits in the kernel a slice at a time while a stop may come: a stop during a long
+// wait for one reply ends the call within that slice, and the simulator's held-back reply does
+// not hold up its shutdown.
+TEST_F(TcpSim, AStopDuringALongWaitForAReplyIsSeenWithinASlice) {
+    CKVDevTcp& dev = Open();
+    dev.replyTimeoutMs = 5000;
+    sim->AddFault("delay:4000@1");
+    std::atomic<Clock::time_point> stoppedAt{};
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        stoppedAt = Clock::now();
+        dev.abortRequest = 1;
+    });
+    EXPECT_FALSE(dev.ReadMem(0x30000000, 4, VtByte, false, nullptr));
+    const auto ended = Clock::now();
+    stopper.join();
+    EXPECT_EQ(dev.lastError, 19);
+    EXPECT_LT(ended - stoppedAt.load(), std::chrono::milliseconds(50 + 100));  // a slice and scheduling
+    EXPECT_TRUE(dev.IsOpen());
+    const auto stopping = Clock::now();
+    sim->Stop();
+    EXPECT_LT(Clock::now() - stopping, std::chrono::milliseconds(1000));
+}
+
 TEST_F(TcpSim, ActivityIsRecordedAfterEveryExchange) {
     CKVDevTcp& dev = Open();
     const std::int64_t opened = dev.lastActivity;
