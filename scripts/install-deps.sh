@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   libboost-dev libboost-system-dev libboost-date-time-dev
-  libpugixml-dev libfmt-dev libcli11-dev libhidapi-dev
+  libpugixml-dev libfmt-dev libcli11-dev libhidapi-dev nlohmann-json3-dev
   umockdev libumockdev-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-svg-dev libgl-dev fonts-dejavu-core

@@ -97,6 +97,7 @@ ReadoutRunResult RunReadout(CAppState& app, const ReadoutRunOptions& options) {
     ctx.changeMode = options.changeMode;
     ctx.stopRequest = &app.stopRequest;
     ctx.flashSettleMs = app.flashSettleMs;
+    ctx.recordSink = options.recordSink;
     ctx.addrs = lib.addrs;
     ctx.libRef = lib.ref;
     std::uint8_t head[3] = {};

@@ -10,10 +10,14 @@
 
 namespace quillon {
 
+class CRecordSink;
+
 struct ReadoutRunOptions {
     bool changeMode = false;
     // Read only this archive number (when the control file does not ask to choose one).
     std::optional<unsigned> archiveNumber;
+    // Gets every record once it is stored in its file.
+    CRecordSink* recordSink = nullptr;
 };
 
 struct ReadoutJobResult {

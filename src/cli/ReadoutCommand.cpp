@@ -1,6 +1,7 @@
 // quillon-cli readout / changes: the read-out run without dialogs.
 
 #include <CLI/CLI.hpp>
+#include <csignal>
 #include <iostream>
 #include <memory>
 
@@ -10,6 +11,7 @@
 #include "cli/CliPrompter.h"
 #include "cli/ConnectionOptions.h"
 #include "cli/FrameTrace.h"
+#include "cli/JsonRecordSink.h"
 #include "device/KVDevQrsp.h"
 #include "device/ConnectSettings.h"
 #include "readout/ReadoutCfg.h"
@@ -25,6 +27,25 @@ struct ReadoutArgs {
     int retries = 0;
     std::string out;
     std::string usbIndex;
+    bool json = false;
+};
+
+constexpr const char* kJsonHelp =
+    "print each record as one JSON object a line on stdout (JSON Lines), once its file is stored; the summary "
+    "lines go to stderr. Times are ISO 8601 without a zone (2026-01-01T04:30:00): the PLC's local time, as the "
+    "CSV shows it";
+
+// While it lives, a reader of stdout that went away (a pipeline's consumer ended) makes writes fail
+// instead of ending the process in the middle of a read-out.
+class IgnoreBrokenPipe {
+public:
+#ifdef SIGPIPE
+    IgnoreBrokenPipe() : old_(std::signal(SIGPIPE, SIG_IGN)) {}
+    ~IgnoreBrokenPipe() { std::signal(SIGPIPE, old_); }
+
+private:
+    void (*old_)(int);
+#endif
 };
 
 int RunReadoutCommand(const ReadoutArgs& args, bool changeMode) {
@@ -64,21 +85,34 @@ int RunReadoutCommand(const ReadoutArgs& args, bool changeMode) {
     ReadoutRunOptions options;
     options.changeMode = changeMode;
     if (args.archive) options.archiveNumber = args.archive;
+    CJsonRecordSink json(std::cout);
+    std::optional<IgnoreBrokenPipe> brokenPipe;
+    if (args.json) {
+        options.recordSink = &json;
+        brokenPipe.emplace();
+    }
     ReadoutRunResult result = RunReadout(app, options);
 
+    // With --json, stdout carries nothing but the records.
+    std::ostream& summary = args.json ? std::cerr : std::cout;
     for (const ReadoutJobResult& job : result.jobs) {
         if (changeMode)
-            std::cout << "archiv " << job.archiveNumber << ": " << (job.finished ? "záznamy změn uloženy" : "chyba")
+            summary << "archiv " << job.archiveNumber << ": " << (job.finished ? "záznamy změn uloženy" : "chyba")
                       << " -> " << args.out << "\n";
         else if (job.finished)
-            std::cout << "archiv " << job.archiveNumber << ": +" << job.appended << " záznamů -> " << job.csvPath
+            summary << "archiv " << job.archiveNumber << ": +" << job.appended << " záznamů -> " << job.csvPath
                       << (job.lost ? ", přepsáno před vyčtením: " + std::to_string(job.lost) : std::string())
                       << (job.skipped ? ", neuloženo (čas jde zpět): " + std::to_string(job.skipped) : std::string())
                       << "\n";
         else
-            std::cout << "archiv " << job.archiveNumber << ": chyba -> " << job.csvPath << "\n";
+            summary << "archiv " << job.archiveNumber << ": chyba -> " << job.csvPath << "\n";
     }
-    std::cout.flush();
+    summary.flush();
+    if (json.Failed()) {
+        std::cerr << "--json: writing to stdout failed; the records are stored in their files, but not all were "
+                     "printed\n";
+        return 1;
+    }
     return result.started && result.completed ? 0 : 1;
 }
 
@@ -129,6 +163,7 @@ void AddReadoutCommands(CLI::App& app, CommandList& commands) {
         ->check(CLI::NonNegativeNumber);
     readout->add_option("--usb-index", args->usbIndex, "with several PLCs on USB: take the N-th offered (1 = first)")
         ->type_name("N");
+    readout->add_flag("--json", args->json, kJsonHelp);
     readout->add_option("--trace", args->trace, "write every frame sent and received to FILE")->type_name("FILE");
     commands.push_back({readout, [args] { return RunReadoutCommand(*args, false); }});
 
@@ -141,6 +176,7 @@ void AddReadoutCommands(CLI::App& app, CommandList& commands) {
         ->check(CLI::NonNegativeNumber);
     changes->add_option("--usb-index", changeArgs->usbIndex, "with several PLCs on USB: take the N-th offered (1 = first)")
         ->type_name("N");
+    changes->add_flag("--json", changeArgs->json, kJsonHelp);
     changes->add_option("--trace", changeArgs->trace, "write every frame sent and received to FILE")
         ->type_name("FILE");
     commands.push_back({changes, [changeArgs] { return RunReadoutCommand(*changeArgs, true); }});

@@ -19,10 +19,11 @@ namespace {
 
 constexpr int kLengths[16] = {0, 1, 2, 3, 4, 4, 6, 8, 4, 1, 2, 3, 4, -1, 6, -1};
 
-enum class Label { None, Units, Serial, Format, ArchOrd };
+enum class Label { None, Description, Units, Serial, Format, ArchOrd };
 
 
 Label LabelOf(std::string_view cell) {
+    if (EqualNoCase(cell, "Popis:")) return Label::Description;
     if (EqualNoCase(cell, "Jednotky:")) return Label::Units;
     if (EqualNoCase(cell, "Seriove c.:")) return Label::Serial;
     if (EqualNoCase(cell, "Format:")) return Label::Format;
@@ -154,6 +155,7 @@ void ArchCsvState::Reset() {
     numColumns = numTwoSlot = numRows = 0;
     columns.clear();
     order.clear();
+    descriptions.clear();
     firstTime = lastTime = kNoCsvTime;
     firstId = lastId = 0;
     timeCheck = 1;
@@ -344,6 +346,7 @@ bool ParseArchiveCsv(const std::filesystem::path& path, ArchCsvState& st, unsign
         if (st.columns.empty()) {
             st.columns.assign(numValues, CsvColumn{});
             st.order.assign(numValues, 0xFFFF);
+            st.descriptions.assign(numValues, {});
         }
         if (label == Label::Serial) {
             st.serialRowStart = before;
@@ -351,8 +354,10 @@ bool ParseArchiveCsv(const std::filesystem::path& path, ArchCsvState& st, unsign
             continue;
         }
         const std::size_t valueCells = cells.size() > 3 ? std::min<std::size_t>(cells.size() - 3, numValues) : 0;
-        if (label == Label::Units) {
-            for (std::size_t i = 0; i < valueCells; ++i) st.columns[i].unit = AnsiToUtf8(UnquoteCsvCell(cells[3 + i]));
+        if (label == Label::Units || label == Label::Description) {
+            for (std::size_t i = 0; i < valueCells; ++i)
+                (label == Label::Units ? st.columns[i].unit : st.descriptions[i]) =
+                    AnsiToUtf8(UnquoteCsvCell(cells[3 + i]));
             continue;
         }
         // A significant row: its value cells run from the first cell after the labels up to the

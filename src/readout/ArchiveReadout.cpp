@@ -11,6 +11,7 @@
 
 #include "readout/MbusValue.h"
 #include "readout/PlcTime.h"
+#include "readout/RecordSink.h"
 #include "support/Prompter.h"
 #include "support/FileRangeCopy.h"
 #include "support/StdioFileOE.h"
@@ -98,30 +99,95 @@ std::string RenameText(const fs::path& current, const fs::path& fresh, int error
 
 }  // namespace
 
-std::string ValueCellText(const ArchCsvState& csv, unsigned column, const std::uint8_t* record, unsigned numValues,
-                          const std::string& sep) {
+namespace {
+
+// The raw bytes of a value cell and the code to present them with; false when the column's slots
+// lie outside the record.
+bool CellRaw(const ArchCsvState& csv, unsigned column, const std::uint8_t* record, unsigned numValues, unsigned& code,
+             std::uint8_t (&raw)[8]) {
     const CsvColumn& c = csv.columns[column];
     const unsigned slot = csv.order[column];
     const std::uint8_t* values = record + 6;
-    std::string text;
-    bool ok;
-    if (IsTwoSlot(static_cast<unsigned>(c.code), c.length)) {
-        if (slot + 1 >= numValues) return "??";
-        std::uint8_t raw[8];
+    std::fill(std::begin(raw), std::end(raw), std::uint8_t{0});
+    code = static_cast<unsigned>(c.code);
+    if (IsTwoSlot(code, c.length)) {
+        if (slot + 1 >= numValues) return false;
         std::copy_n(values + slot * kValueSlot, 4, raw);
         std::copy_n(values + (slot + 1) * kValueSlot, 4, raw + 4);
-        ok = PresentValue(static_cast<unsigned>(c.code), raw, c.scale, c.unit.c_str(), sep, text);
-    } else {
-        if (slot >= numValues) return "??";
-        unsigned code = static_cast<unsigned>(c.code);
-        if (code == 1 || code == 2 || code == 3 || code == 6 || code == 7) code = 4;
-        else if (code == 9 || code == 10 || code == 11 || code == 13 || code == 14 || code == 15) code = 12;
-        std::uint8_t raw[8] = {};
-        std::copy_n(values + slot * kValueSlot, 4, raw);
-        ok = PresentValue(code, raw, c.scale, c.unit.c_str(), sep, text);
+        return true;
     }
-    return ok ? text : "??";
+    if (slot >= numValues) return false;
+    if (code == 1 || code == 2 || code == 3 || code == 6 || code == 7) code = 4;
+    else if (code == 9 || code == 10 || code == 11 || code == 13 || code == 14 || code == 15) code = 12;
+    std::copy_n(values + slot * kValueSlot, 4, raw);
+    return true;
 }
+
+}  // namespace
+
+std::string ValueCellText(const ArchCsvState& csv, unsigned column, const std::uint8_t* record, unsigned numValues,
+                          const std::string& sep) {
+    unsigned code;
+    std::uint8_t raw[8];
+    std::string text;
+    if (!CellRaw(csv, column, record, numValues, code, raw)) return "??";
+    const CsvColumn& c = csv.columns[column];
+    return PresentValue(code, raw, c.scale, c.unit.c_str(), sep, text) ? text : "??";
+}
+
+ValueData ValueCellData(const ArchCsvState& csv, unsigned column, const std::uint8_t* record, unsigned numValues) {
+    unsigned code;
+    std::uint8_t raw[8];
+    if (!CellRaw(csv, column, record, numValues, code, raw)) return {};
+    const CsvColumn& c = csv.columns[column];
+    return PresentValueData(code, raw, c.scale, c.unit.c_str());
+}
+
+std::optional<std::size_t> MeterOfSlot(const MeterInfoState& info, unsigned slot) {
+    unsigned first = 0;
+    for (std::size_t m = 0; m < info.valueCounts.size(); ++m) {
+        if (slot >= first && slot < first + info.valueCounts[m]) return m;
+        first += info.valueCounts[m];
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// The records j down to just above endK, as the appending loop walked them, to the record sink,
+// with the columns they belong to.
+template <typename Record>
+void HandOverRecords(const ReadoutContext& ctx, const _arch_rdout_struct& rdout, std::int64_t j, std::int64_t endK,
+                     Record record, unsigned numValues) {
+    const ArchCsvState& csv = ctx.csv;
+    StoredArchive archive;
+    archive.archiveNumber = rdout.job->archiveIndex + 1;
+    archive.file = rdout.job->csvPath;
+    for (unsigned i = 0; i < csv.numColumns; ++i) {
+        StoredColumn c;
+        c.column = i + 1;
+        if (i < csv.descriptions.size()) c.description = csv.descriptions[i];
+        c.unit = csv.columns[i].unit;
+        if (auto m = MeterOfSlot(ctx.meterInfo, csv.order[i]); m && *m < ctx.meterInfo.meters.size()) {
+            c.meterAddress = ctx.meterInfo.meters[*m].address;
+            c.meterSerial = ctx.meterInfo.meters[*m].id;
+        }
+        archive.columns.push_back(std::move(c));
+    }
+    StoredValueRecord stored;
+    for (std::int64_t k = j; k > endK; --k) {
+        const std::uint8_t* rec = record(k);
+        const std::uint32_t t = GetU32(rec);
+        if (t >= kNoRecordTime) continue;
+        stored.id = GetU16(rec + 4);
+        stored.time = t;
+        stored.values.clear();
+        for (unsigned i = 0; i < csv.numColumns; ++i) stored.values.push_back(ValueCellData(csv, i, rec, numValues));
+        ctx.recordSink->ValueRecord(archive, stored);
+    }
+}
+
+}  // namespace
 
 int ProcArch_DRUV_v1(const _archHeader& header, const _arch_rdout_struct& rdout, ReadoutContext& ctx) {
     if (!ctx.meterInfo.readValues) return WriteChangeRecords(header, rdout, ctx);
@@ -216,21 +282,12 @@ int ProcArch_DRUV_v1(const _archHeader& header, const _arch_rdout_struct& rdout,
         out.CopyFrom(in, 0, csv.serialRowStart);
         std::string row = std::string() + delim + QuoteCsvCell("Seriove c.:", delim) + delim;
         for (unsigned i = 0; i < csv.numColumns; ++i) {
-            const unsigned slot = csv.order[i];
-            unsigned first = 0;
-            std::optional<std::uint32_t> id;
-            for (std::size_t m = 0; m < ctx.meterInfo.valueCounts.size(); ++m) {
-                if (slot >= first && slot < first + ctx.meterInfo.valueCounts[m]) {
-                    id = m < ctx.meterInfo.meters.size() ? ctx.meterInfo.meters[m].id : 0;
-                    break;
-                }
-                first += ctx.meterInfo.valueCounts[m];
-            }
-            if (!id) {
+            const std::optional<std::size_t> m = MeterOfSlot(ctx.meterInfo, csv.order[i]);
+            if (!m) {
                 out.Finish(newPath, false);  // the new file stays on disk, nothing is renamed
                 return 0;
             }
-            row += delim + fmt::format("{}", *id);
+            row += delim + fmt::format("{}", *m < ctx.meterInfo.meters.size() ? ctx.meterInfo.meters[*m].id : 0);
         }
         out.Write(row + "\n");
         restFrom = csv.serialRowPos;
@@ -247,6 +304,7 @@ int ProcArch_DRUV_v1(const _archHeader& header, const _arch_rdout_struct& rdout,
     }
     std::uint32_t lastAppended = 0;
     std::uint16_t skippedFromId = 0;
+    std::int64_t endK = -1;  // the records appended run from j down to just above this
     std::string row, statusRow;
     for (std::int64_t k = j; k >= 0; --k) {
         const std::uint8_t* rec = record(k);
@@ -256,6 +314,7 @@ int ProcArch_DRUV_v1(const _archHeader& header, const _arch_rdout_struct& rdout,
             // The PLC's clock went back: what follows would break the file's order.
             ctx.skippedRecords = static_cast<std::uint32_t>(k + 1);
             skippedFromId = GetU16(rec + 4);
+            endK = k;
             break;
         }
         lastAppended = t;
@@ -298,6 +357,7 @@ int ProcArch_DRUV_v1(const _archHeader& header, const _arch_rdout_struct& rdout,
     }
     FlushToDisk(csvPath);
     ctx.newRecordsSaved = true;
+    if (renameText.empty() && ctx.recordSink) HandOverRecords(ctx, rdout, j, endK, record, numValues);
     if (ctx.skippedRecords)
         p.Message(MsgKind::Warning,
                   fmt::format("Záznam s ID {} má dřívější čas než záznam uložený před ním (hodiny automatu byly "
@@ -394,6 +454,22 @@ int WriteChangeRecords(const _archHeader& header, const _arch_rdout_struct& rdou
         p.Error(SystemErrorText(ec.value()) + "\n\nZápis souboru se nezdařil: '" + path.string() + "'.");
         fs::remove(temp, ec);
         return 0;
+    }
+    if (ctx.recordSink) {
+        StoredArchive archive;
+        archive.archiveNumber = rdout.job->archiveIndex + 1;
+        archive.file = path.string();
+        StoredChangeRecord stored;
+        for (std::int64_t k = j; k >= 0; --k) {
+            const std::uint8_t* r = record(k);
+            stored.time = GetU32(r);
+            stored.meterAddress = r[4];
+            stored.event = r[5];
+            ChangeRecordTexts(r, stored.eventText, value);
+            stored.meterSerial.reset();
+            if (r[5] == 1 || r[5] == 2) stored.meterSerial = GetU32(r + 6);
+            ctx.recordSink->ChangeRecord(archive, stored);
+        }
     }
     p.Message(MsgKind::Notice, "Uložení archivu změn proběhlo v pořádku.", "Zavřít");
     return 1;

@@ -1,7 +1,9 @@
 #include "readout/MbusValue.h"
 
 #include <array>
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
 #include <fmt/format.h>
@@ -22,17 +24,31 @@ std::uint32_t U32(const std::uint8_t* p) {
     return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
 }
 
+bool IsDateTime(unsigned code, const char* unit) { return code == 4 && unit && std::strcmp(unit, "date-time") == 0; }
+
+}  // namespace
+
+MbusDateTime DecodeMbusDateTime(std::uint32_t v) {
+    MbusDateTime dt;
+    dt.minute = std::min(v & 0x3Fu, 59u);
+    dt.hour = std::min((v >> 8) & 0x1Fu, 23u);
+    dt.day = std::max((v >> 16) & 0x1Fu, 1u);
+    dt.month = (v >> 24) & 0x0F;
+    if (dt.month < 1 || dt.month > 12) dt.month = 12;
+    const unsigned y = ((v >> 21) & 0x07) | (((v >> 28) & 0x0F) << 3);
+    dt.year = y == 0 ? 2000 : y <= 69 ? 2000 + y : y <= 98 ? 1900 + y : 1999;
+    dt.summerTime = (v & 0x8000) != 0;
+    dt.invalid = (v & 0x80) != 0;
+    return dt;
+}
+
+namespace {
+
 std::string DateTimeText(std::uint32_t v) {
-    unsigned minute = v & 0x3F, hour = (v >> 8) & 0x1F, day = (v >> 16) & 0x1F, month = (v >> 24) & 0x0F;
-    unsigned y = ((v >> 21) & 0x07) | (((v >> 28) & 0x0F) << 3);
-    if (minute > 58) minute = 59;
-    if (hour > 22) hour = 23;
-    if (day == 0) day = 1;
-    if (month < 1 || month > 12) month = 12;
-    unsigned year = y == 0 ? 2000 : y <= 69 ? 2000 + y : y <= 98 ? 1900 + y : 1999;
-    std::string text = fmt::format("{:02}.{:02}.{:04} {:02}:{:02}", day, month, year, hour, minute);
-    if (v & 0x8000) text += " DST";
-    if (v & 0x80) text += " {not valid}";
+    const MbusDateTime dt = DecodeMbusDateTime(v);
+    std::string text = fmt::format("{:02}.{:02}.{:04} {:02}:{:02}", dt.day, dt.month, dt.year, dt.hour, dt.minute);
+    if (dt.summerTime) text += " DST";
+    if (dt.invalid) text += " {not valid}";
     return text;
 }
 
@@ -78,7 +94,7 @@ bool PresentValue(unsigned code, const std::uint8_t* raw, double scale, const ch
     if (code == 13 || code == 15) return true;
 
     const std::uint32_t low = U32(raw);
-    if (code == 4 && unit && std::strcmp(unit, "date-time") == 0) {
+    if (IsDateTime(code, unit)) {
         text = DateTimeText(low);
         return true;
     }
@@ -108,6 +124,32 @@ bool PresentValue(unsigned code, const std::uint8_t* raw, double scale, const ch
         text = FormatScaled(isSigned ? static_cast<double>(s) * scale : static_cast<double>(u) * scale, sep);
     }
     return true;
+}
+
+ValueData PresentValueData(unsigned code, const std::uint8_t* raw, double scale, const char* unit) {
+    ValueData data;
+    if (IsDateTime(code, unit)) {
+        const MbusDateTime dt = DecodeMbusDateTime(U32(raw));
+        if (dt.invalid) return data;
+        data.kind = ValueKind::DateTime;
+        data.text = fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}", dt.year, dt.month, dt.day, dt.hour, dt.minute);
+        return data;
+    }
+    if (!PresentValue(code, raw, scale, unit, ".", data.text)) return data;
+    if (data.text.empty()) {
+        data.kind = ValueKind::Empty;
+        return data;
+    }
+    // Every text here is a number, except the "nan" and "inf" of a float or of an absurd scale.
+    double number = 0;
+    const char* end = data.text.data() + data.text.size();
+    auto r = std::from_chars(data.text.data(), end, number);
+    if (r.ec != std::errc() || r.ptr != end || !std::isfinite(number)) {
+        data.text.clear();
+        return data;
+    }
+    data.kind = ValueKind::Number;
+    return data;
 }
 
 }  // namespace quillon

@@ -61,6 +61,11 @@ std::string FormatPlcTime(const PlcDateTime& dt) {
     return fmt::format("{:02}:{:02}:{:02}", dt.hour, dt.minute, dt.second);
 }
 
+std::string FormatPlcTimeIso(std::uint32_t t) {
+    const PlcDateTime dt = BreakDownPlcTime(t);
+    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", dt.year, dt.month, dt.day, dt.hour, dt.minute, dt.second);
+}
+
 std::string FormatPlcTimeC(std::uint32_t t) {
     static const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     static const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",

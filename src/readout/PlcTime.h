@@ -21,6 +21,8 @@ std::uint32_t MakePlcTime(unsigned year, unsigned month, unsigned day, unsigned 
 // "DD.MM.YYYY" and "HH:MM:SS" — day first, whatever the locale, so rows read back unchanged.
 std::string FormatPlcDate(const PlcDateTime& dt);
 std::string FormatPlcTime(const PlcDateTime& dt);
+// ISO 8601 without a zone, "YYYY-MM-DDTHH:MM:SS": the same PLC time the CSV row shows.
+std::string FormatPlcTimeIso(std::uint32_t t);
 // The C runtime's "%c" of the timestamp taken as UTC ("Thu Jan  1 00:00:00 1970").
 std::string FormatPlcTimeC(std::uint32_t t);
 

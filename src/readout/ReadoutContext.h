@@ -18,6 +18,7 @@ namespace quillon {
 
 class CKVDev;
 class CPrompter;
+class CRecordSink;
 
 // A meter descriptor as the library keeps it (14 bytes).
 struct _archMeterInfo {
@@ -92,6 +93,8 @@ struct ReadoutContext {
     // ring has wrapped, so records between the two may have been overwritten.
     bool mayHaveLost = false;
     std::atomic<int>* stopRequest = nullptr;
+    // Gets each record once it is stored (none: nobody else wants them).
+    CRecordSink* recordSink = nullptr;
     // The pause after the meter information of a flash archive when not interactive.
     unsigned flashSettleMs = 1000;
 };

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <sstream>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "readout/ArchiveCsv.h"
 #include "sim/PlcSim.h"
@@ -288,4 +291,166 @@ TEST(CliE2e, UploadRefusesMemoryThatAnotherProgramUses) {
             << c.name << ": " << r.err;
         EXPECT_EQ(sim.Read(ref, 62), before) << c.name << ": nothing was written";
     }
+}
+
+namespace {
+
+std::vector<std::string> TextLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> Cells(const std::string& row) {
+    std::vector<std::string_view> views;
+    SplitCsvRow(row, ";", views);
+    std::vector<std::string> cells;
+    for (auto v : views) cells.push_back(UnquoteCsvCell(v));
+    return cells;
+}
+
+// "14.11.2023" and "22:13:20" (or "14.11.2023 22:13") as ISO 8601.
+std::string IsoOf(const std::string& date, const std::string& time) {
+    return date.substr(6, 4) + "-" + date.substr(3, 2) + "-" + date.substr(0, 2) + "T" + time;
+}
+
+// Every value a line holds for a CSV cell: null for a cell not presented, an ISO string for a
+// date-time cell, else the cell's number with a decimal point.
+void ExpectValueIsCell(const nlohmann::json& value, const std::string& cell, const std::string& where) {
+    if (cell == "??" || cell.empty()) {
+        EXPECT_TRUE(value.is_null()) << where << ": " << value;
+    } else if (cell.size() == 16 && cell[2] == '.' && cell[10] == ' ') {
+        EXPECT_EQ(value, IsoOf(cell.substr(0, 10), cell.substr(11))) << where;
+    } else {
+        std::string number = cell;
+        std::replace(number.begin(), number.end(), ',', '.');
+        EXPECT_TRUE(value.is_number()) << where << ": " << value;
+        EXPECT_EQ(value.dump(), number) << where;
+    }
+}
+
+}  // namespace
+
+// readout --json prints one line for each row appended, with the same ID, time and values (a decimal
+// comma in the CSV is a decimal point in JSON), and nothing else on stdout; the next read-out prints
+// only the rows it appends.
+TEST(CliE2e, ReadoutJsonLinesAreTheRowsAppended) {
+    Desk desk(";", ",");
+    const fs::path csv = desk.dir / "a.csv";
+    CliResult r = desk.AddArchive(kExampleMeters, "all", csv);
+    ASSERT_EQ(r.rc, 0) << r.err;
+    plcsim::PlcSim sim(plcsim::FamilyConfig("ordinary"));
+    sim.Start();
+    sim.SetClock(1767225600 - 1);
+    const std::string tcp = "127.0.0.1:" + std::to_string(sim.Port());
+    r = RunCliCaptured({"upload", (desk.dir / "s.arcm").string(), "--tcp", tcp});
+    ASSERT_EQ(r.rc, 0) << r.err;
+    sim.AdvanceClock(3 * 900 + 1);
+    const fs::path cfg =
+        desk.dir.Write("r.cfg", fmt::format("[TZ8-MBUS]\n-connection TCP {} 0\n1=\"{}\"\n", tcp, csv.string()));
+
+    std::size_t seen = 0;  // data rows already compared
+    bool sawComma = false;
+    for (unsigned run : {4u, 2u}) {
+        r = RunCliCaptured({"readout", cfg.string(), "--json"});
+        ASSERT_EQ(r.rc, 0) << r.err;
+        EXPECT_NE(r.err.find(fmt::format("archiv 1: +{} záznamů -> {}\n", run, csv.string())), std::string::npos)
+            << r.err;
+        const std::vector<std::string> rows = TextLines(Cp1250ToUtf8(ReadFile(csv)));
+        const std::vector<std::string> lines = TextLines(r.out);
+        ASSERT_EQ(rows.size(), 8 + seen + run);
+        ASSERT_EQ(lines.size(), run) << r.out;
+        const auto description = Cells(rows[0]), unit = Cells(rows[1]), address = Cells(rows[2]),
+                   serial = Cells(rows[3]);
+        for (unsigned k = 0; k < run; ++k) {
+            const std::vector<std::string> cells = Cells(rows[8 + seen + k]);
+            const nlohmann::json j = nlohmann::json::parse(lines[k]);
+            EXPECT_EQ(j.at("archive"), 1);
+            EXPECT_EQ(j.at("csv"), csv.string());
+            EXPECT_EQ(j.at("id"), std::stoi(cells[0]));
+            EXPECT_EQ(j.at("time"), IsoOf(cells[1], cells[2]));
+            ASSERT_EQ(j.at("values").size(), cells.size() - 3);
+            for (std::size_t i = 0; i < j.at("values").size(); ++i) {
+                const nlohmann::json& v = j.at("values")[i];
+                const std::string where = fmt::format("row {}, column {}", seen + k, i + 1);
+                EXPECT_EQ(v.at("column"), i + 1) << where;
+                EXPECT_EQ(v.at("description"), description[3 + i]) << where;
+                EXPECT_EQ(v.at("unit"), unit[3 + i]) << where;
+                EXPECT_EQ(v.at("meter_address"), std::stoi(address[3 + i])) << where;
+                EXPECT_EQ(v.at("meter_serial"), std::stoul(serial[3 + i])) << where;
+                ExpectValueIsCell(v.at("value"), cells[3 + i], where);
+                sawComma = sawComma || cells[3 + i].find(',') != std::string::npos;
+            }
+        }
+        seen += run;
+        sim.AdvanceClock(2 * 900);
+    }
+    EXPECT_TRUE(sawComma) << "scaled values with a decimal comma were compared";
+    EXPECT_EQ(Cells(TextLines(Cp1250ToUtf8(ReadFile(csv)))[0])[3], "Teplo byt 1");
+
+    r = RunCliCaptured({"readout", "--help"});
+    EXPECT_NE(r.out.find("the PLC's local time"), std::string::npos) << r.out;
+}
+
+// A record is printed only once it is stored: the archive whose swap fails prints nothing, the other
+// archive prints its rows; once the swap can happen, the next run prints the first archive's rows.
+TEST(CliE2e, ReadoutJsonPrintsNothingForAnArchiveWhoseSwapFails) {
+    Desk desk;
+    TwoArchivePlc plc;
+    const fs::path heat = desk.dir.Write("heat.csv", kHeatCsv);
+    const fs::path el = desk.dir.Write("el.csv", kElectricityCsv);
+    const fs::path cfg = desk.dir.Write("r.cfg", fmt::format("[TZ8-MBUS]\n-connection TCP {} 0\n1=\"{}\"\n2=\"{}\"\n",
+                                                             plc.Tcp(), heat.string(), el.string()));
+    fs::create_directories(BackupPath(heat) / "keep");  // a backup that cannot be replaced
+    auto archivesPrinted = [](const std::string& out) {
+        std::vector<int> archives;
+        for (const std::string& line : TextLines(out)) archives.push_back(nlohmann::json::parse(line).at("archive"));
+        return archives;
+    };
+
+    CliResult r = RunCliCaptured({"readout", cfg.string(), "--json"});
+    EXPECT_NE(r.err.find("nezdařilo se ale přejmenování"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFile(heat), kHeatCsv);
+    EXPECT_EQ(archivesPrinted(r.out), std::vector<int>({2, 2, 2}));
+
+    fs::remove_all(BackupPath(heat));
+    r = RunCliCaptured({"readout", cfg.string(), "--json"});
+    ASSERT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ(archivesPrinted(r.out), std::vector<int>({1, 1, 1}));
+    EXPECT_EQ(nlohmann::json::parse(TextLines(r.out)[2]).at("values")[0].at("value").dump(), "47222.272");
+}
+
+// changes --json: one line for each change record the file holds.
+TEST(CliE2e, ChangesJsonLinesAreTheRowsWritten) {
+    Desk desk;
+    TwoArchivePlc plc;
+    plc.sim.SetMeterId(0, 1234);
+    plc.sim.SetMeterError(2, true, 0x1A);
+    const fs::path cfg = desk.dir.Write(
+        "r.cfg", fmt::format("[TZ8-MBUS]\n-connection TCP {} 0\n1=\"{}\"\n", plc.Tcp(), (desk.dir / "a.csv").string()));
+    const fs::path out = desk.dir / "changes.csv";
+    CliResult r = RunCliCaptured({"changes", cfg.string(), "--out", out.string(), "--json"});
+    ASSERT_EQ(r.rc, 0) << r.err;
+    EXPECT_NE(r.err.find("archiv 1: záznamy změn uloženy -> " + out.string()), std::string::npos) << r.err;
+    const std::vector<std::string> rows = TextLines(ReadFile(out));
+    const std::vector<std::string> lines = TextLines(r.out);
+    ASSERT_GE(rows.size(), 3u);
+    ASSERT_EQ(lines.size(), rows.size() - 1) << r.out;
+    bool sawSerial = false;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const std::vector<std::string> cells = Cells(rows[k + 1]);
+        const nlohmann::json j = nlohmann::json::parse(lines[k]);
+        EXPECT_EQ(j.at("csv"), out.string());
+        EXPECT_EQ(j.at("time"), IsoOf(cells[0], cells[1]));
+        EXPECT_EQ(j.at("meter_address"), std::stoi(cells[2]));
+        EXPECT_EQ(j.at("event_text"), cells[3]);
+        if (cells[4].empty()) {
+            EXPECT_TRUE(j.at("meter_serial").is_null()) << lines[k];
+        } else {
+            EXPECT_EQ(j.at("meter_serial"), std::stoul(cells[4]));
+            sawSerial = sawSerial || j.at("meter_serial") == 1234;
+        }
+    }
+    EXPECT_TRUE(sawSerial) << r.out;
 }

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "readout/ArchiveCsv.h"
 #include "sim/PlcSim.h"
@@ -141,13 +143,22 @@ TEST(SimStatesE2e, RecordsOverwrittenBeforeTheReadOutAreCounted) {
 // The PLC clock was set back: the rows before the jump are kept in order, the rest is reported.
 TEST(SimStatesE2e, AClockSetBackStopsTheAppendingAndSaysSo) {
     Bench b("clock-backwards");
-    CliResult r = b.Readout();
+    CliResult r = RunCliCaptured({"readout", b.cfg.string(), "--json"});
     ASSERT_EQ(r.rc, 0) << r.err;
     EXPECT_NE(r.err.find("hodiny automatu byly nejspíš posunuty zpět"), std::string::npos) << r.err;
     const auto rows = b.Rows();
     ASSERT_FALSE(rows.empty());
     ExpectConsecutive(rows);
-    const std::string line = r.out;
+    // The JSON lines are the rows stored, not the records left out.
+    std::istringstream json(r.out);
+    std::size_t lines = 0;
+    for (std::string l; std::getline(json, l); ++lines) {
+        ASSERT_LT(lines, rows.size()) << l;
+        EXPECT_EQ(nlohmann::json::parse(l).at("id"), rows[lines].id) << l;
+    }
+    EXPECT_EQ(lines, rows.size());
+    ASSERT_NE(r.err.find("archiv 1: +"), std::string::npos) << r.err;
+    const std::string line = r.err.substr(r.err.find("archiv 1: +"));
     std::uint32_t appended = 0, skipped = 0;
     ASSERT_EQ(std::sscanf(line.c_str(), "archiv 1: +%u", &appended), 1) << line;
     const std::string mark = "neuloženo (čas jde zpět): ";
