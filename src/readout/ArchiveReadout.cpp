@@ -344,6 +344,8 @@ int ProcArch_DRUV_v1(const _archHeader& header, const _arch_rdout_struct& rdout,
         fs::remove(newPath, ec);
         p.Error(fmt::format("{}\n\nZápis nové kopie souboru archivu se nezdařil, soubor '{}' zůstal beze změny.",
                             out.Ok() ? SystemErrorText(EIO) : out.Error(), csvPath.string()));
+        ctx.appendedRecords = 0;  // none of them was stored
+        ctx.skippedRecords = 0;
         return 0;
     }
 

@@ -35,7 +35,7 @@ bool BufferedCopy(std::FILE* in, std::uint64_t offset, std::uint64_t count, std:
         const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(count, buffer.size()));
         const std::size_t n = std::fread(buffer.data(), 1, chunk, in);
         if (n == 0) {
-            if (!std::ferror(in)) return true;
+            if (!std::ferror(in)) break;  // the end of the file
             error = errno ? errno : EIO;
             return false;
         }

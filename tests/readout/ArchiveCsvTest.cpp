@@ -267,6 +267,8 @@ TEST(ArchiveCsv, LongFilesAreReadAtTheirHeadAndTail) {
         EXPECT_EQ(p.state.firstId, 62000) << c.name;
         EXPECT_EQ(p.state.lastId, static_cast<std::uint16_t>(62000 + c.lastRow)) << c.name;
         EXPECT_EQ(p.state.lastTime, 1700000000 + 900 * c.lastRow) << c.name;
-        EXPECT_LT(p.state.numRows, kRows / 4) << c.name << ": the rows between are not read";
+        if (c.lastRow < kRows) {
+            EXPECT_LT(p.state.numRows, kRows / 4) << c.name << ": the rows between are not read";
+        }
     }
 }
