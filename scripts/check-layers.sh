@@ -4,7 +4,7 @@ set -u
 root=${1:-.}
 cd "$root/src" || exit 2
 fail=0
-if grep -rnE '#\s*include\s*[<"]Q[A-Za-z]' support device readout config app 2>/dev/null; then
+if grep -rnE '#\s*include\s*[<"]Q[A-Za-z]' support device readout config app view 2>/dev/null; then
   echo "core file includes a Qt header"; fail=1
 fi
 check() { # layer, forbidden layers...
@@ -15,10 +15,11 @@ check() { # layer, forbidden layers...
     fi
   done
 }
-check support device readout config app ui cli
-check device readout config app ui cli
-check readout config app ui cli
-check config app ui cli
-check app ui cli
+check support device readout config app view ui cli
+check device readout config app view ui cli
+check readout config app view ui cli
+check view config app ui cli
+check config app view ui cli
+check app view ui cli
 [ $fail -eq 0 ] && echo "layers ok"
 exit $fail

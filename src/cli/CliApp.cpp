@@ -21,6 +21,7 @@ int RunCli(int argc, char** argv) {
     CMemCommand mem(app);
     AddReadoutCommands(app, commands);
     AddConfigCommands(app, commands);
+    AddViewCommand(app, commands);
 
     try {
         app.parse(argc, argv);

@@ -19,5 +19,6 @@ using CommandList = std::vector<CliCommand>;
 
 void AddReadoutCommands(CLI::App& app, CommandList& commands);
 void AddConfigCommands(CLI::App& app, CommandList& commands);
+void AddViewCommand(CLI::App& app, CommandList& commands);
 
 }  // namespace quillon::cli

@@ -1,5 +1,6 @@
 #include "readout/ArchiveCsv.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <optional>
@@ -111,21 +112,6 @@ bool StartsAsUtf8(std::FILE* file) {
     return IsValidUtf8(head);
 }
 
-// A header row written with another delimiter: "<d>Format:<d>..." (the label possibly quoted).
-std::optional<std::string> OtherDelimiter(std::string_view line) {
-    static constexpr std::string_view kLabel = "format:";
-    for (std::size_t k = 1; k + kLabel.size() <= line.size(); ++k) {
-        if (!EqualNoCase(line.substr(k, kLabel.size()), kLabel)) continue;
-        std::size_t end = k + kLabel.size();
-        std::size_t start = k;
-        if (line[k - 1] == '"' && end < line.size() && line[end] == '"') --start, ++end;
-        if (start == 0) continue;
-        const std::string_view d = line.substr(0, start);
-        if (line.substr(end).starts_with(d)) return std::string(d);
-    }
-    return std::nullopt;
-}
-
 struct CellError {
     unsigned line, column;
     const char* reason;
@@ -162,6 +148,38 @@ void ArchCsvState::Reset() {
     serialRowStart = serialRowPos = 0;
     cp1250 = true;
     delimiterBytes.clear();
+}
+
+// A header row "<d>Format:<d>..." (the label possibly quoted).
+std::optional<std::string> HeaderDelimiter(std::string_view line) {
+    static constexpr std::string_view kLabel = "format:";
+    for (std::size_t k = 1; k + kLabel.size() <= line.size(); ++k) {
+        if (!EqualNoCase(line.substr(k, kLabel.size()), kLabel)) continue;
+        std::size_t end = k + kLabel.size();
+        std::size_t start = k;
+        if (line[k - 1] == '"' && end < line.size() && line[end] == '"') --start, ++end;
+        if (start == 0) continue;
+        const std::string_view d = line.substr(0, start);
+        if (line.substr(end).starts_with(d)) return std::string(d);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> DetectCsvDelimiter(std::FILE* file) {
+    const bool utf8 = StartsAsUtf8(file);
+    std::string head(1 << 16, '\0');
+    head.resize(std::fread(head.data(), 1, head.size(), file));
+    std::rewind(file);
+    std::string_view rest = head;
+    while (!rest.empty()) {
+        const std::size_t end = std::min(rest.find('\n'), rest.size());
+        std::string_view line = rest.substr(0, end);
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.starts_with(kUtf8Bom)) line.remove_prefix(kUtf8Bom.size());
+        if (auto d = HeaderDelimiter(line)) return utf8 ? *d : AnsiToUtf8(*d);
+    }
+    return std::nullopt;
 }
 
 int DataFieldLength(unsigned code) { return code < 16 ? kLengths[code] : -1; }
@@ -230,6 +248,12 @@ std::string CsvFileText(std::string_view utf8, bool cp1250) {
 }
 
 bool ParseDataRow(std::string_view s, std::string_view delimiter, std::uint16_t& id, std::uint32_t& time) {
+    std::string_view rest;
+    return ParseDataRow(s, delimiter, id, time, rest);
+}
+
+bool ParseDataRow(std::string_view s, std::string_view delimiter, std::uint16_t& id, std::uint32_t& time,
+                  std::string_view& rest) {
     std::size_t n = 0;
     unsigned long long number = 0;
     while (n < s.size() && std::isdigit(static_cast<unsigned char>(s[n]))) number = number * 10 + (s[n++] - '0');
@@ -243,6 +267,7 @@ bool ParseDataRow(std::string_view s, std::string_view delimiter, std::uint16_t&
         return false;
     id = static_cast<std::uint16_t>(number);
     time = MakePlcTime(year, month, day, hour, minute, second);
+    rest = s;
     return true;
 }
 
@@ -253,6 +278,12 @@ std::string DataRowPrefix(std::uint16_t id, std::uint32_t time, const std::strin
 
 bool ParseArchiveCsv(const std::filesystem::path& path, ArchCsvState& st, unsigned numValues,
                      const std::string& delimiter, CPrompter& prompter) {
+    return ParseArchiveCsv(path, st, numValues, delimiter, prompter, CsvParseOptions{});
+}
+
+bool ParseArchiveCsv(const std::filesystem::path& path, ArchCsvState& st, unsigned numValues,
+                     const std::string& delimiter, CPrompter& prompter, const CsvParseOptions& options) {
+    CsvRowSink* const sink = options.sink;
     st.Reset();
     st.path = path;
     while (!st.file.Open(path, "rb"))
@@ -321,9 +352,15 @@ bool ParseArchiveCsv(const std::filesystem::path& path, ArchCsvState& st, unsign
             return fail({previousSignificantLine, 1, "nesouhlasí počty položek ve významných řádcích hlavičky."});
         previousWasSignificant = false;
 
+        if (sink && (lineNo & 0x3FFF) == 0 && !sink->Progress(after)) {
+            st.Reset();
+            return false;
+        }
         std::uint16_t id;
         std::uint32_t time;
-        if (std::isdigit(static_cast<unsigned char>(line.front())) && ParseDataRow(line, delim, id, time)) {
+        std::string_view rowValues;
+        if (std::isdigit(static_cast<unsigned char>(line.front())) && ParseDataRow(line, delim, id, time, rowValues)) {
+            if (sink) sink->DataRow(id, time, rowValues);
             if (st.numRows == 0) {
                 st.firstTime = time;
                 st.firstId = id;
@@ -338,9 +375,10 @@ bool ParseArchiveCsv(const std::filesystem::path& path, ArchCsvState& st, unsign
             continue;
         }
         SplitCsvRow(line, delim, cells);
+        if (sink) sink->HeaderRow(cells);
         Label label = cells.size() >= 2 ? LabelOf(UnquoteCsvCell(cells[1])) : Label::None;
         if (label == Label::None) {
-            if (!otherDelimiter) otherDelimiter = OtherDelimiter(line);
+            if (!otherDelimiter) otherDelimiter = HeaderDelimiter(line);
             continue;
         }
         if (st.columns.empty()) {
@@ -417,7 +455,7 @@ bool ParseArchiveCsv(const std::filesystem::path& path, ArchCsvState& st, unsign
     if (lastSignificantCount != *firstSignificantCount)
         return error("Nesouhlasí počty položek ve významných řádcích hlavičky.");
     if (st.numColumns == 0) return error("Hlavička nedefinuje uložení alespoň jedné hodnoty z archivu.");
-    if (outOfOrder) {
+    if (outOfOrder && !options.acceptOutOfOrder) {
         std::string no = "Ne";
         if (prompter.Message(MsgKind::Warning, "Záznamy v souboru nejsou ve správném pořadí, přesto pokračovat ? ",
                              "Ano", &no, nullptr, title)

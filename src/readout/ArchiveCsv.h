@@ -4,7 +4,9 @@
 // copy that follows.
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,8 +74,38 @@ std::string CsvFileText(std::string_view utf8, bool cp1250);
 bool ParseArchiveCsv(const std::filesystem::path& path, ArchCsvState& state, unsigned numValues,
                      const std::string& delimiter, CPrompter& prompter);
 
+// What a reader that keeps the rows gets from the parse as it goes: the header rows with their
+// cells, and each data row with its ID, time and the text after the time's delimiter.
+class CsvRowSink {
+public:
+    virtual ~CsvRowSink() = default;
+    virtual void HeaderRow(const std::vector<std::string_view>& cells) { (void)cells; }
+    virtual void DataRow(std::uint16_t id, std::uint32_t time, std::string_view valueCells) {
+        (void)id, (void)time, (void)valueCells;
+    }
+    // Bytes read so far, now and then; false stops the parse (it then fails without a message).
+    virtual bool Progress(std::uint64_t bytesRead) { (void)bytesRead; return true; }
+};
+
+struct CsvParseOptions {
+    CsvRowSink* sink = nullptr;
+    // Rows out of order are a question to the user; a reader that only shows the file takes them.
+    bool acceptOutOfOrder = false;
+};
+bool ParseArchiveCsv(const std::filesystem::path& path, ArchCsvState& state, unsigned numValues,
+                     const std::string& delimiter, CPrompter& prompter, const CsvParseOptions& options);
+
+// The delimiter of a file's header rows, found from its "Format:" row (in the file's bytes).
+std::optional<std::string> HeaderDelimiter(std::string_view line);
+// The delimiter of the file's header as UTF-8 text, found from a "Format:" row within its first
+// 64 KiB; nothing when there is none. The file is rewound.
+std::optional<std::string> DetectCsvDelimiter(std::FILE* file);
+
 // Whether a row is a data row; gives its ID and timestamp.
 bool ParseDataRow(std::string_view row, std::string_view delimiter, std::uint16_t& id, std::uint32_t& time);
+// The same, giving also the rest of the row after the time's delimiter (its value cells).
+bool ParseDataRow(std::string_view row, std::string_view delimiter, std::uint16_t& id, std::uint32_t& time,
+                  std::string_view& rest);
 
 // The leading cells of a data row: ID ("%02u"), day-first date and time.
 std::string DataRowPrefix(std::uint16_t id, std::uint32_t time, const std::string& delimiter);

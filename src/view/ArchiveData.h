@@ -1,0 +1,61 @@
+#pragma once
+// The rows of an archive CSV as binary values: per row its record ID and time, per value column
+// one double per row (NaN where the cell holds no number), and the status bytes of the check file
+// when it lies beside the CSV. Texts are made only when something shows them.
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "readout/ArchiveCsv.h"
+#include "view/ChunkedColumn.h"
+
+namespace quillon::view {
+
+inline constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
+// Status of a cell the check file does not cover.
+inline constexpr std::uint16_t kNoStatus = 0xFFFF;
+
+// What the header rows tell about a value column.
+struct ArchiveColumnInfo {
+    std::string description;  // "Popis:"
+    std::string unit;         // "Jednotky:"
+    std::string address;      // "Adresa:"
+    std::string serial;       // "Seriove c.:"
+    std::string channel;      // "C. kanalu:"
+    CsvColumn format;
+    unsigned archOrd = 0;     // as written, counting from 1 (0: none)
+
+    // "description (adr. A, v.č. S)" as a chart names the column's series.
+    std::string SeriesName() const;
+};
+
+class CArchiveData {
+public:
+    std::filesystem::path path;
+    std::string delimiter;     // as UTF-8 text
+    bool decimalComma = false; // the value cells use "," as decimal separator
+    std::vector<ArchiveColumnInfo> columns;
+    CChunkedColumn<std::uint16_t> ids;
+    CChunkedColumn<std::uint32_t> times;           // PLC time: seconds since 1970, no time zone
+    std::vector<CChunkedColumn<double>> values;    // [column][row]
+    // [column][row]: first status byte in the high byte, second in the low one; empty without check file.
+    std::vector<CChunkedColumn<std::uint16_t>> status;
+    bool HasStatus() const { return !status.empty(); }
+
+    std::size_t Rows() const { return times.size(); }
+    // Bytes of the rows' binary values (IDs, times, one double per value cell).
+    std::size_t BinaryBytes() const;
+    // Bytes the object holds for its rows.
+    std::size_t HeldBytes() const;
+};
+
+// "DD.MM.YYYY HH:MM:SS" of a PLC time, as the CSV writes it.
+std::string FormatViewTime(std::uint32_t time);
+// A value as the CSV shows numbers: shortest text that reads back the same, with the decimal separator given.
+std::string FormatViewValue(double value, char decimalSeparator = '.');
+
+}  // namespace quillon::view

@@ -1,0 +1,118 @@
+#include "view/ArchiveSummary.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include <fmt/format.h>
+
+namespace quillon::view {
+
+namespace {
+
+// Steps across missing records or back in time say nothing about the period.
+std::uint32_t PeriodOf(const CArchiveData& data) {
+    std::unordered_map<std::uint32_t, std::size_t> steps;
+    std::size_t count = 0;
+    for (std::size_t r = 1; r < data.Rows(); ++r)
+        if (data.times[r] > data.times[r - 1] && data.ids[r] == static_cast<std::uint16_t>(data.ids[r - 1] + 1))
+            ++steps[data.times[r] - data.times[r - 1]], ++count;
+    // A step seen once among few is more likely a gap than the period; with no step seen twice,
+    // the longest regular step is the shortest one seen.
+    std::uint32_t period = 0, shortest = 0;
+    for (const auto& [step, n] : steps) {
+        if (n >= 2 && n * 10 >= count && step > period) period = step;
+        if (shortest == 0 || step < shortest) shortest = step;
+    }
+    return period ? period : shortest;
+}
+
+void FindGaps(const CArchiveData& data, std::uint32_t period, std::vector<ArchiveGap>& gaps) {
+    for (std::size_t r = 1; r < data.Rows(); ++r) {
+        const std::uint16_t a = data.ids[r - 1], b = data.ids[r];
+        const std::uint32_t ta = data.times[r - 1], tb = data.times[r];
+        const auto missing = static_cast<std::uint16_t>(b - a - 1);
+        const ArchiveGap gap{GapKind::MissingIds, r, a, b, ta, tb, missing};
+        if (tb <= ta) {
+            gaps.push_back(gap);
+            gaps.back().kind = GapKind::TimeBack;
+        } else if (missing >= 0x8000) {
+            gaps.push_back(gap);
+            gaps.back().kind = GapKind::IdBack;
+            gaps.back().missingIds = 0;
+        } else if (missing != 0) {
+            gaps.push_back(gap);
+        } else if (period != 0 && tb - ta > period) {
+            gaps.push_back(gap);
+            gaps.back().kind = GapKind::LongStep;
+        }
+    }
+}
+
+}  // namespace
+
+CArchiveSummary::CArchiveSummary(const CArchiveData& data) : rows(data.Rows()) {
+    if (rows) {
+        firstTime = data.times[0];
+        lastTime = data.times[rows - 1];
+        firstId = data.ids[0];
+        lastId = data.ids[rows - 1];
+    }
+    period = PeriodOf(data);
+    FindGaps(data, period, gaps);
+    columns.resize(data.values.size());
+    for (std::size_t c = 0; c < data.values.size(); ++c) {
+        ColumnSummary& s = columns[c];
+        const auto& v = data.values[c];
+        for (std::size_t r = 0; r < v.size(); ++r) {
+            const double x = v[r];
+            if (std::isnan(x)) continue;
+            if (s.count == 0 || x < s.min) s.min = x, s.minRow = r;
+            if (s.count == 0 || x > s.max) s.max = x, s.maxRow = r;
+            s.last = x;
+            ++s.count;
+        }
+    }
+}
+
+std::string DurationText(std::uint32_t seconds) {
+    const std::uint32_t days = seconds / 86400, rest = seconds % 86400;
+    const std::string clock = fmt::format("{}:{:02}:{:02}", rest / 3600, rest / 60 % 60, rest % 60);
+    return days ? fmt::format("{} d {}", days, clock) : clock;
+}
+
+std::string GapText(const ArchiveGap& gap, std::uint32_t period) {
+    switch (gap.kind) {
+    case GapKind::MissingIds:
+        if (gap.missingIds == 1) return fmt::format("chybí ID {}", static_cast<std::uint16_t>(gap.idBefore + 1));
+        return fmt::format("chybí ID {}–{} ({})", static_cast<std::uint16_t>(gap.idBefore + 1),
+                           static_cast<std::uint16_t>(gap.idAfter - 1), gap.missingIds);
+    case GapKind::LongStep:
+        return fmt::format("krok {} místo {}", DurationText(gap.timeAfter - gap.timeBefore), DurationText(period));
+    case GapKind::IdBack: return "ID jde zpět";
+    case GapKind::TimeBack: break;
+    }
+    return "čas jde zpět";
+}
+
+std::string CArchiveSummary::Text(const CArchiveData& data) const {
+    std::string out = fmt::format("soubor\t{}\nřádky\t{}\n", data.path.string(), rows);
+    if (rows) {
+        out += fmt::format("od\t{}\tID {}\n", FormatViewTime(firstTime), firstId);
+        out += fmt::format("do\t{}\tID {}\n", FormatViewTime(lastTime), lastId);
+    }
+    out += fmt::format("perioda\t{}\n", period ? DurationText(period) : "-");
+    out += fmt::format("mezery\t{}\n", gaps.size());
+    for (const ArchiveGap& g : gaps)
+        out += fmt::format("\tID {}–{}\t{} – {}\t{}\n", g.idBefore, g.idAfter, FormatViewTime(g.timeBefore),
+                           FormatViewTime(g.timeAfter), GapText(g, period));
+    out += fmt::format("sloupce\t{}\n", columns.size());
+    out += "\tč.\tpopis\tjednotka\tmin\tmax\tposlední\n";
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        const ColumnSummary& s = columns[c];
+        out += fmt::format("\t{}\t{}\t{}\t{}\t{}\t{}\n", c + 1, data.columns[c].SeriesName(), data.columns[c].unit,
+                           FormatViewValue(s.min), FormatViewValue(s.max), FormatViewValue(s.last));
+    }
+    return out;
+}
+
+}  // namespace quillon::view

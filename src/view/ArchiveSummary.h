@@ -1,0 +1,59 @@
+#pragma once
+// What an archive holds at a glance: its rows, the time span, the archive's period, the gaps
+// (missing record IDs, steps longer than the period, time going back) and per value column its
+// minimum, maximum and last value.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "view/ArchiveData.h"
+
+namespace quillon::view {
+
+enum class GapKind {
+    MissingIds,  // record IDs between two rows are missing (IDs wrap from 65535 to 0)
+    LongStep,    // the time step between two rows is longer than the period
+    TimeBack,    // the time goes back (or stands) from one row to the next
+    IdBack,      // the ID goes back while the time goes on (the archive started anew)
+};
+
+// Between the rows `row - 1` and `row`.
+struct ArchiveGap {
+    GapKind kind;
+    std::size_t row;
+    std::uint16_t idBefore, idAfter;
+    std::uint32_t timeBefore, timeAfter;
+    std::uint32_t missingIds;  // IDs missing between the two rows
+};
+
+struct ColumnSummary {
+    std::size_t count = 0;  // cells with a number
+    double min = kNoValue, max = kNoValue, last = kNoValue;
+    std::size_t minRow = 0, maxRow = 0;
+};
+
+class CArchiveSummary {
+public:
+    explicit CArchiveSummary(const CArchiveData& data);
+
+    std::size_t rows = 0;
+    std::uint32_t firstTime = 0, lastTime = 0;
+    std::uint16_t firstId = 0, lastId = 0;
+    // The archive's period: the longest time step between consecutive records that at least a
+    // tenth of the steps (and two) take: an archive that samples in bursts has shorter steps
+    // inside each burst. 0 below two rows.
+    std::uint32_t period = 0;
+    std::vector<ArchiveGap> gaps;
+    std::vector<ColumnSummary> columns;
+
+    // The summary as `quillon-cli view --summary` prints it.
+    std::string Text(const CArchiveData& data) const;
+};
+
+// One line about a gap: "chybí ID 12–14 (3)", "krok 2:00:00 místo 0:15:00", "čas jde zpět".
+std::string GapText(const ArchiveGap& gap, std::uint32_t period);
+// A duration as "[D d ]H:MM:SS".
+std::string DurationText(std::uint32_t seconds);
+
+}  // namespace quillon::view

@@ -1,0 +1,42 @@
+#pragma once
+// A column of numbers that grows in fixed blocks: no reallocation and no spare capacity beyond
+// one block, so a million-row archive needs its values' size and no more, even while it loads.
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+namespace quillon::view {
+
+template <class T>
+class CChunkedColumn {
+public:
+    static constexpr std::size_t kBlockBits = 14;
+    static constexpr std::size_t kBlock = std::size_t{1} << kBlockBits;
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    T operator[](std::size_t i) const { return blocks_[i >> kBlockBits][i & (kBlock - 1)]; }
+    T& operator[](std::size_t i) { return blocks_[i >> kBlockBits][i & (kBlock - 1)]; }
+    void push_back(T value) {
+        if ((size_ & (kBlock - 1)) == 0 && (size_ >> kBlockBits) == blocks_.size())
+            blocks_.push_back(std::make_unique_for_overwrite<T[]>(kBlock));
+        blocks_[size_ >> kBlockBits][size_ & (kBlock - 1)] = value;
+        ++size_;
+    }
+    // Grows to `n` elements, the new ones `fill`.
+    void resize(std::size_t n, T fill) {
+        while (size_ < n) push_back(fill);
+    }
+    void clear() {
+        blocks_.clear();
+        size_ = 0;
+    }
+    std::size_t HeldBytes() const { return blocks_.size() * kBlock * sizeof(T); }
+
+private:
+    std::vector<std::unique_ptr<T[]>> blocks_;
+    std::size_t size_ = 0;
+};
+
+}  // namespace quillon::view

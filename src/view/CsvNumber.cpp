@@ -1,0 +1,65 @@
+#include "view/CsvNumber.h"
+
+#include <charconv>
+#include <cstdint>
+#include <string>
+
+#include "view/ArchiveData.h"
+
+namespace quillon::view {
+
+namespace {
+
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The exact text through the library's conversion, with the comma made a point.
+double SlowPath(std::string_view cell) {
+    std::string text(cell);
+    for (char& c : text)
+        if (c == ',') c = '.';
+    const char* begin = text.data();
+    if (*begin == '+') ++begin;
+    double value = 0;
+    auto r = std::from_chars(begin, text.data() + text.size(), value);
+    if (r.ec != std::errc() || r.ptr != text.data() + text.size()) return kNoValue;
+    return value;
+}
+
+}  // namespace
+
+double ParseCsvNumber(std::string_view cell, bool& sawComma) {
+    while (!cell.empty() && (cell.front() == ' ' || cell.front() == '\t')) cell.remove_prefix(1);
+    while (!cell.empty() && (cell.back() == ' ' || cell.back() == '\t' || cell.back() == '\r')) cell.remove_suffix(1);
+    if (cell.empty()) return kNoValue;
+    std::size_t i = 0;
+    const bool negative = cell[0] == '-';
+    if (cell[0] == '-' || cell[0] == '+') ++i;
+    std::uint64_t mantissa = 0;
+    int digits = 0, fraction = 0;
+    bool any = false;
+    for (; i < cell.size() && IsDigit(cell[i]); ++i, any = true)
+        if (mantissa != 0 || cell[i] != '0') mantissa = mantissa * 10 + static_cast<unsigned>(cell[i] - '0'), ++digits;
+    if (i < cell.size() && (cell[i] == '.' || cell[i] == ',')) {
+        if (cell[i] == ',') sawComma = true;
+        for (++i; i < cell.size() && IsDigit(cell[i]); ++i, any = true) {
+            if (mantissa != 0 || cell[i] != '0') mantissa = mantissa * 10 + static_cast<unsigned>(cell[i] - '0'), ++digits;
+            ++fraction;
+        }
+    }
+    if (!any) return kNoValue;
+    if (i != cell.size()) {
+        if (cell[i] != 'e' && cell[i] != 'E') return kNoValue;
+        return SlowPath(cell);
+    }
+    // Up to 15 significant digits and a power of ten up to 22 are exact doubles: one division
+    // rounds correctly, as the full conversion would.
+    if (digits > 15 || fraction > 22) return SlowPath(cell);
+    double value = static_cast<double>(mantissa);
+    if (fraction) value /= kPow10[fraction];
+    return negative ? -value : value;
+}
+
+}  // namespace quillon::view

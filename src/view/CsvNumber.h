@@ -1,0 +1,12 @@
+#pragma once
+// A value cell of an archive CSV as a number: "%lld", "%llu" or "%lg" text with "." or "," as the
+// decimal separator. Anything else ("??", an empty cell, a date-time value) is no number.
+
+#include <string_view>
+
+namespace quillon::view {
+
+// The cell's number, or NaN. `sawComma` is raised when the cell used a decimal comma.
+double ParseCsvNumber(std::string_view cell, bool& sawComma);
+
+}  // namespace quillon::view

@@ -1,0 +1,65 @@
+#include "view/Decimator.h"
+
+#include <algorithm>
+
+namespace quillon::view {
+
+namespace {
+
+// First row whose time is not before `t` (times in order; a file out of order still gives a row).
+std::size_t LowerBound(const CChunkedColumn<std::uint32_t>& times, std::uint32_t t) {
+    std::size_t lo = 0, hi = times.size();
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        if (times[mid] < t) lo = mid + 1;
+        else hi = mid;
+    }
+    return lo;
+}
+
+}  // namespace
+
+std::vector<SeriesPoint> CDecimator::Decimate(const CChunkedColumn<std::uint32_t>& times,
+                                              const CChunkedColumn<double>& values, std::uint32_t from,
+                                              std::uint32_t to, unsigned pixels) {
+    std::vector<SeriesPoint> out;
+    const std::size_t n = std::min(times.size(), values.size());
+    if (n == 0 || to < from || pixels == 0) return out;
+    std::size_t begin = LowerBound(times, from), end = LowerBound(times, to);
+    while (end < n && times[end] <= to) ++end;
+    // One row beyond each edge, the nearest with a number.
+    for (std::size_t r = begin; r-- > 0;)
+        if (!std::isnan(values[r])) {
+            out.push_back({times[r], values[r], r});
+            break;
+        }
+    const double span = static_cast<double>(to - from) + 1.0;
+    auto bucketOf = [&](std::uint32_t t) {
+        if (t <= from) return 0u;
+        if (t >= to) return pixels - 1;
+        return std::min(pixels - 1, static_cast<unsigned>(static_cast<double>(t - from) * pixels / span));
+    };
+    std::size_t r = begin;
+    while (r < end) {
+        const unsigned bucket = bucketOf(times[r]);
+        std::size_t minRow = n, maxRow = n;
+        for (; r < end && bucketOf(times[r]) == bucket; ++r) {
+            const double v = values[r];
+            if (std::isnan(v)) continue;
+            if (minRow == n || v < values[minRow]) minRow = r;
+            if (maxRow == n || v > values[maxRow]) maxRow = r;
+        }
+        if (minRow == n) continue;
+        const std::size_t a = std::min(minRow, maxRow), b = std::max(minRow, maxRow);
+        out.push_back({times[a], values[a], a});
+        if (b != a) out.push_back({times[b], values[b], b});
+    }
+    for (std::size_t k = end; k < n; ++k)
+        if (!std::isnan(values[k])) {
+            out.push_back({times[k], values[k], k});
+            break;
+        }
+    return out;
+}
+
+}  // namespace quillon::view

@@ -1,0 +1,28 @@
+#pragma once
+// A series thinned for a chart of a given width: per pixel column the rows with the smallest and
+// the largest value, in time order, so every peak and dip stays visible however many rows fall
+// into one pixel. Rows without a number are skipped.
+
+#include <cstdint>
+#include <vector>
+
+#include "view/ArchiveData.h"
+
+namespace quillon::view {
+
+struct SeriesPoint {
+    std::uint32_t time;
+    double value;
+    std::size_t row;
+};
+
+class CDecimator {
+public:
+    // The points of `values` at `times` between `from` and `to` (inclusive) for `pixels` columns;
+    // the last row before and the first after the range come along so that the line reaches the edges.
+    static std::vector<SeriesPoint> Decimate(const CChunkedColumn<std::uint32_t>& times,
+                                             const CChunkedColumn<double>& values, std::uint32_t from,
+                                             std::uint32_t to, unsigned pixels);
+};
+
+}  // namespace quillon::view
