@@ -1,11 +1,15 @@
-// CSV update of an archive file against a plain copy of the same file, for files of 10 k, 100 k
-// and 1 M rows with 20 value columns: parse, copy, append 100 records, swap.
+// CSV update of an archive file against the system's `cp` of the same file, for files of 10 k,
+// 100 k and 1 M rows with 20 value columns: parse, copy, append 100 records, flush, swap. The
+// update flushes its new copy to disk before the swap, so "ratio sync" (against `cp` and a flush)
+// compares like with like; "ratio" is against `cp` alone.
 //
 //   build/bench/bench_csv_update [--max-rows N] [--dir DIR]
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -97,17 +101,17 @@ double UpdateOnce(const fs::path& csvPath, std::uint32_t rows) {
     return Seconds(t0, t2);
 }
 
-double PlainCopy(const fs::path& from, const fs::path& to, bool sync = false) {
+// The baseline: the system's own `cp` (which copies in the kernel where it can), and the same
+// followed by flushing the copy to disk, as the update does before it swaps the files.
+double SystemCopy(const fs::path& from, const fs::path& to, bool sync = false) {
     auto t0 = Clock::now();
-    std::FILE* in = std::fopen(from.c_str(), "rb");
-    std::FILE* out = std::fopen(to.c_str(), "wb");
-    std::vector<char> buffer(1 << 16);
-    std::size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), in)) > 0) std::fwrite(buffer.data(), 1, n, out);
-    std::fclose(in);
-    std::fflush(out);
-    if (sync) ::fsync(fileno(out));
-    std::fclose(out);
+    const std::string command = "cp '" + from.string() + "' '" + to.string() + "'";
+    if (std::system(command.c_str()) != 0) throw std::runtime_error("cp failed");
+    if (sync) {
+        const int fd = ::open(to.c_str(), O_RDONLY);
+        ::fsync(fd);
+        ::close(fd);
+    }
     return Seconds(t0, Clock::now());
 }
 
@@ -121,24 +125,29 @@ int main(int argc, char** argv) {
         if (!std::strcmp(argv[i], "--dir")) dir = argv[i + 1];
     }
     fs::create_directories(dir);
-    std::cout << fmt::format("{:>9} {:>8} {:>8} {:>12} {:>9} {:>7} {:>11} {:>9}\n", "rows", "MiB", "copy s",
-                             "copy+sync s", "update s", "ratio", "ratio sync", "peak MiB");
+    std::cout << fmt::format("{:>9} {:>8} {:>8} {:>10} {:>9} {:>7} {:>11} {:>9}\n", "rows", "MiB", "cp s",
+                             "cp+sync s", "update s", "ratio", "ratio sync", "peak MiB");
     for (std::uint32_t rows : {10000u, 100000u, 1000000u}) {
         if (rows > maxRows) break;
-        const fs::path csv = dir / fmt::format("arch_{}.csv", rows);
+        const fs::path csv = dir / fmt::format("arch_{}.csv", rows), copy = dir / "copy.tmp";
         WriteArchive(csv, rows);
         const double mib = static_cast<double>(fs::file_size(csv)) / (1 << 20);
-        // Warm the page cache once, then measure the copy and the update of the same file.
-        PlainCopy(csv, dir / "warm.tmp");
-        const double copy = PlainCopy(csv, dir / "copy.tmp");
-        const double copySync = PlainCopy(csv, dir / "copy.tmp", true);
-        const double update = UpdateOnce(csv, rows);
-        std::cout << fmt::format("{:>9} {:>8.1f} {:>8.3f} {:>12.3f} {:>9.3f} {:>7.2f} {:>11.2f} {:>9}\n", rows, mib,
-                                 copy, copySync, update, update / copy, update / copySync, PeakRssMiB());
-        for (const char* name : {"warm.tmp", "copy.tmp"}) fs::remove(dir / name);
+        SystemCopy(csv, copy);  // warm the page cache
+        // Best of three, the three alternating so that each sees the same machine. Every update
+        // starts from the same file: its backup is put back.
+        double copyBest = 1e30, syncBest = 1e30, updateBest = 1e30;
+        for (int round = 0; round < 3; ++round) {
+            copyBest = std::min(copyBest, SystemCopy(csv, copy));
+            syncBest = std::min(syncBest, SystemCopy(csv, copy, true));
+            updateBest = std::min(updateBest, UpdateOnce(csv, rows));
+            fs::rename(BackupPath(csv), csv);
+            fs::remove(CheckPath(csv));
+        }
+        std::cout << fmt::format("{:>9} {:>8.1f} {:>8.3f} {:>10.3f} {:>9.3f} {:>7.2f} {:>11.2f} {:>9}\n", rows, mib,
+                                 copyBest, syncBest, updateBest, updateBest / copyBest, updateBest / syncBest,
+                                 PeakRssMiB());
+        fs::remove(copy);
         fs::remove(csv);
-        fs::remove(BackupPath(csv));
-        fs::remove(CheckPath(csv));
     }
     fs::remove_all(dir);
     return 0;

@@ -117,6 +117,22 @@ struct CellError {
     const char* reason;
 };
 
+// Of a long file only the header rows, the first data row and the rows in the last this many bytes
+// are read: a read-out needs the header and the last row, and the copy takes the rows between as
+// they are.
+constexpr std::uint64_t kTailBytes = 64 * 1024;
+
+// Line feeds in the bytes [from, to) of the file; for the line numbers of messages about the rows
+// after a part that was not read.
+unsigned CountLineFeeds(std::FILE* file, std::uint64_t from, std::uint64_t to) {
+    BufferedLineReader reader(file);
+    if (!reader.SeekTo(from)) return 0;
+    unsigned count = 0;
+    std::string_view line;
+    while (reader.Position() < to && reader.Next(line) && reader.HadLineFeed()) ++count;
+    return count;
+}
+
 }  // namespace
 
 void ArchCsvState::Reset() {
@@ -283,9 +299,14 @@ bool ParseArchiveCsv(const std::filesystem::path& path, ArchCsvState& st, unsign
     }
     const std::string_view delim = st.delimiterBytes;
     std::optional<std::string> otherDelimiter;
+    std::uint64_t skipFrom = 0, skipTo = 0;  // bytes not read
+    unsigned lineAtSkip = 0;
     auto fail = [&](const CellError& e) {
+        const unsigned line = skipTo > skipFrom && e.line > lineAtSkip
+                                  ? e.line + CountLineFeeds(st.file.Handle(), skipFrom, skipTo)
+                                  : e.line;
         prompter.Message(MsgKind::Error,
-                         fmt::format("Neodpovída formát obsahu souboru (řádek {}, sloupec {}):\n  -> {}.", e.line,
+                         fmt::format("Neodpovída formát obsahu souboru (řádek {}, sloupec {}):\n  -> {}.", line,
                                      e.column, e.reason),
                          "OK", nullptr, nullptr, title);
         st.Reset();
@@ -293,9 +314,28 @@ bool ParseArchiveCsv(const std::filesystem::path& path, ArchCsvState& st, unsign
     };
 
     BufferedLineReader reader(st.file.Handle());
+    unsigned lineNo = 0;
+    std::error_code sizeError;
+    const std::uint64_t fileSize = std::filesystem::file_size(path, sizeError);
+    bool resumed = false;  // the next data row is the first after the part not read
+    // After the first data row: on to the last rows when what lies between is long.
+    // False when the file can no longer be read where it must be.
+    auto skipToTail = [&](std::uint64_t after) {
+        if (sizeError || fileSize <= after + 2 * kTailBytes) return true;
+        // The rows begin after the first line feed at or after this byte.
+        const std::uint64_t probe = fileSize - kTailBytes - 1;
+        std::string_view partial;
+        if (reader.SeekTo(probe) && reader.Next(partial) && reader.HadLineFeed() && reader.Position() < fileSize) {
+            skipFrom = after;
+            skipTo = reader.Position();
+            lineAtSkip = lineNo;
+            resumed = true;
+            return true;
+        }
+        return reader.SeekTo(after);  // the last line is that long: read on as if nothing happened
+    };
     std::vector<std::string_view> cells;
     std::string_view line;
-    unsigned lineNo = 0;
     bool haveFormat = false, haveOrder = false, outOfOrder = false;
     std::optional<unsigned> firstSignificantCount;
     unsigned lastSignificantCount = 0, previousSignificantLine = 0;
@@ -324,12 +364,14 @@ bool ParseArchiveCsv(const std::filesystem::path& path, ArchCsvState& st, unsign
             if (st.numRows == 0) {
                 st.firstTime = time;
                 st.firstId = id;
-            } else if (time < st.lastTime || (id < st.lastId && st.lastId != 65535)) {
+            } else if (!resumed && (time < st.lastTime || (id < st.lastId && st.lastId != 65535))) {
                 outOfOrder = true;
             }
+            resumed = false;
             ++st.numRows;
             st.lastTime = time;
             st.lastId = id;
+            if (st.numRows == 1 && !skipToTail(after)) return fail({lineNo + 1, 1, "chyba v průběhu čtení souboru."});
             continue;
         }
         SplitCsvRow(line, delim, cells);

@@ -39,7 +39,7 @@ struct ArchCsvState {
     std::vector<CsvColumn> columns;
     std::vector<std::uint16_t> order;
     std::vector<std::string> descriptions;  // the "Popis:" cells (UTF-8), as many as columns
-    std::uint32_t numRows = 0;
+    std::uint32_t numRows = 0;  // data rows read: the middle of a long file is not
     std::uint32_t firstTime = kNoCsvTime, lastTime = kNoCsvTime;
     std::uint16_t firstId = 0, lastId = 0;
     int timeCheck = 1;

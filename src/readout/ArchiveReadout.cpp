@@ -13,6 +13,7 @@
 #include "readout/PlcTime.h"
 #include "readout/RecordSink.h"
 #include "support/Prompter.h"
+#include "support/FileRangeCopy.h"
 #include "support/StdioFileOE.h"
 #include "support/SystemErrorText.h"
 #include "support/XmlFile.h"
@@ -46,9 +47,15 @@ public:
     void Abandon() { file_.Close(); }
     const std::string& Error() const { return error_; }
     bool Ok() const { return ok_; }
-    void Failed() {
-        if (ok_) error_ = ErrnoText(errno ? errno : EIO);
+    void Failed(int error = 0) {
+        if (!error) error = errno ? errno : EIO;
+        if (ok_) error_ = ErrnoText(error);
         ok_ = false;
+    }
+    // Appends bytes [offset, offset + count) of `in`, in the kernel where it can.
+    void CopyFrom(std::FILE* in, std::uint64_t offset, std::uint64_t count) {
+        int error = 0;
+        if (ok_ && !CopyFileRange(in, offset, count, file_.Handle(), error)) Failed(error);
     }
 
 private:
@@ -56,19 +63,6 @@ private:
     bool ok_ = true;
     std::string error_;
 };
-
-bool CopyBytes(std::FILE* from, std::uint64_t count, OutFile& to, char& last) {
-    std::vector<char> buffer(1 << 16);
-    while (count > 0) {
-        std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(count, buffer.size()));
-        std::size_t n = std::fread(buffer.data(), 1, chunk, from);
-        if (n == 0) return count == 0 || std::feof(from);
-        to.Write(std::string_view(buffer.data(), n));
-        last = buffer[n - 1];
-        count -= n;
-    }
-    return true;
-}
 
 bool RenameTwice(const fs::path& from, const fs::path& to, int& error) {
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -281,13 +275,11 @@ int ProcArch_DRUV_v1(const _archHeader& header, const _arch_rdout_struct& rdout,
     while (!check.Open(checkPath, "ab"))
         if (!p.AskRetry(check.OpenError() + "\n\nOpakovat pokus o otevření kontrolního souboru ?")) break;
 
-    // 5. Copy the CSV, with a fresh serial-number row.
+    // 5. Copy the CSV, with a fresh serial-number row. The unchanged bytes are copied as they are.
     std::FILE* in = csv.file.Handle();
-    std::rewind(in);
-    char last = '\n';
-    bool copied = true;
+    std::uint64_t restFrom = 0;
     if (csv.serialRowPos != 0) {
-        copied = CopyBytes(in, csv.serialRowStart, out, last);
+        out.CopyFrom(in, 0, csv.serialRowStart);
         std::string row = std::string() + delim + QuoteCsvCell("Seriove c.:", delim) + delim;
         for (unsigned i = 0; i < csv.numColumns; ++i) {
             const std::optional<std::size_t> m = MeterOfSlot(ctx.meterInfo, csv.order[i]);
@@ -298,12 +290,11 @@ int ProcArch_DRUV_v1(const _archHeader& header, const _arch_rdout_struct& rdout,
             row += delim + fmt::format("{}", *m < ctx.meterInfo.meters.size() ? ctx.meterInfo.meters[*m].id : 0);
         }
         out.Write(row + "\n");
-        std::fseek(in, static_cast<long>(csv.serialRowPos), SEEK_SET);
-        last = '\n';
+        restFrom = csv.serialRowPos;
     }
-    copied = CopyBytes(in, UINT64_MAX, out, last) && copied;
-    if (std::ferror(in)) copied = false;
-    if (last != '\n') out.Write("\n");
+    out.CopyFrom(in, restFrom, kToFileEnd);
+    // The rows appended start on a line of their own.
+    if (const int last = LastFileByte(in, restFrom); last != -1 && last != '\n') out.Write("\n");
 
     // 6.–7. The marker row of the check file and the new records.
     if (check.IsOpen()) {
@@ -348,11 +339,13 @@ int ProcArch_DRUV_v1(const _archHeader& header, const _arch_rdout_struct& rdout,
     // 8. Close everything; the new copy reaches the disk before any rename.
     csv.file.Close();
     if (check.IsOpen()) check.Finish(checkPath, false);
-    if (!out.Finish(newPath, true) || !copied) {
+    if (!out.Finish(newPath, true)) {
         std::error_code ec;
         fs::remove(newPath, ec);
         p.Error(fmt::format("{}\n\nZápis nové kopie souboru archivu se nezdařil, soubor '{}' zůstal beze změny.",
                             out.Ok() ? SystemErrorText(EIO) : out.Error(), csvPath.string()));
+        ctx.appendedRecords = 0;  // none of them was stored
+        ctx.skippedRecords = 0;
         return 0;
     }
 

@@ -22,6 +22,8 @@ public:
     bool HadLineFeed() const { return hadLineFeed_; }
     // File position just after the line just read (its line feed included).
     std::uint64_t Position() const { return position_; }
+    // Goes on reading at `position` of the file; false when the file cannot seek there.
+    bool SeekTo(std::uint64_t position);
 
 private:
     bool Fill();

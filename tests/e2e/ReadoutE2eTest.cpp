@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -14,6 +15,7 @@
 #include "readout/MbusValue.h"
 #include "readout/PlcTime.h"
 #include "sim/MbusGateway.h"
+#include "support/SystemErrorText.h"
 #include "sim/PlcSim.h"
 #include "testsupport/ScriptedPrompter.h"
 #include "testsupport/TempDir.h"
@@ -541,4 +543,61 @@ TEST(ReadoutE2e, TheWriterRefusesADelimiterEqualToTheDecimalSeparator) {
     EXPECT_EQ(desk.prompter.programErrors.size(), 1u);
     EXPECT_EQ(test::ReadFile(desk.csv), before);
     EXPECT_FALSE(fs::exists(NewPath(desk.csv)));
+}
+
+// A long file is copied as it is, with its serial-number row refreshed, and the new records follow
+// its last row (whose ID 65535 wraps to the PLC's first, 0), whether or not that row ends its line.
+TEST(ReadoutE2e, ALongFileIsCopiedAsItIsAndTheNewRecordsFollowItsLastRow) {
+    const std::string emptySerials = ";Seriove c.:;;;;;;;;;\n";
+    const std::string serials =
+        ";Seriove c.:;;12345678;12345678;12345678;12345678;23456789;23456789;34567890;34567890\n";
+    for (const bool finalLineFeed : {true, false}) {
+        SCOPED_TRACE(finalLineFeed);
+        Plc plc;
+        plc.sim->AdvanceClock(4 * kPeriod);  // records 0..4
+        Desk desk(plc.sim->Port());
+        std::string old = GatewayHeader(";");
+        for (std::uint32_t i = 0; i < 3000; ++i)  // about 300 KiB of older rows, the last with ID 65535
+            old += ExpectedRow(static_cast<std::uint16_t>(65535 - 2999 + i), kT0 - (3000 - i) * kPeriod, ";", ".") + "\n";
+        if (!finalLineFeed) old.pop_back();
+        desk.dir.Write("heat.csv", old);
+
+        ReadoutRunResult r = desk.Run();
+        ASSERT_TRUE(r.completed) << LastMessage(desk.prompter);
+        EXPECT_EQ(desk.prompter.MessageTexts(), std::vector<std::string>{"Vyčítání archivu ukončeno, nové záznamy uloženy."});
+        std::string expected = old;
+        ASSERT_NE(expected.find(emptySerials), std::string::npos);
+        expected.replace(expected.find(emptySerials), emptySerials.size(), serials);
+        if (!finalLineFeed) expected += "\n";
+        for (std::uint32_t i = 0; i < 5; ++i)
+            expected += ExpectedRow(static_cast<std::uint16_t>(i), kT0 + i * kPeriod, ";", ".") + "\n";
+        EXPECT_EQ(test::ReadFile(desk.csv), expected);
+        EXPECT_EQ(test::ReadFile(BackupPath(desk.csv)), old);
+    }
+}
+
+// A full disk: the new copy cannot be written, the CSV stays as it was, the message names the
+// failure, and the next read-out with room saves every record.
+TEST(ReadoutE2e, AFullDiskLeavesTheCsvAsItWasAndSaysWhy) {
+    Plc plc;
+    plc.sim->AdvanceClock(2 * kPeriod);
+    Desk desk(plc.sim->Port());
+    fs::create_symlink("/dev/full", NewPath(desk.csv));  // every write there fails with ENOSPC
+    const std::string before = test::ReadFile(desk.csv);
+
+    const ReadoutRunResult r = desk.Run();
+    EXPECT_EQ(test::ReadFile(desk.csv), before);
+    EXPECT_FALSE(fs::exists(BackupPath(desk.csv)));
+    bool reported = false;
+    for (const auto& m : desk.prompter.messages)
+        reported = reported || (m.text.find(ErrnoText(ENOSPC)) == 0 &&
+                                m.text.find("Zápis nové kopie souboru archivu se nezdařil, soubor '" + desk.csv.string() +
+                                            "' zůstal beze změny.") != std::string::npos);
+    EXPECT_TRUE(reported) << ::testing::PrintToString(desk.prompter.MessageTexts());
+    EXPECT_NE(LastMessage(desk.prompter), "Vyčítání archivu ukončeno, nové záznamy uloženy.");
+    EXPECT_TRUE(r.jobs.empty() || r.jobs[0].appended == 0) << "nothing is reported as saved";
+
+    fs::remove(NewPath(desk.csv));
+    ASSERT_TRUE(desk.Run().completed) << LastMessage(desk.prompter);
+    EXPECT_EQ(DataRows(desk.csv).size(), 3u);
 }

@@ -222,3 +222,53 @@ TEST(ArchiveCsv, ReadsWindows1250AndUtf8Files) {
         EXPECT_EQ(st.numRows, 1u);
     }
 }
+
+// Of a long file only the header, the first data row and the last rows are read. What it gives
+// must be what reading every row gives: the last ID and time (IDs that wrap on the way are no
+// disorder), a disorder or an empty line among the last rows, with the line number counted over
+// the rows not read, and a last line longer than the part read at the end.
+TEST(ArchiveCsv, LongFilesAreReadAtTheirHeadAndTail) {
+    constexpr unsigned kRows = 6000;  // about 200 KiB of rows
+    auto row = [](unsigned i) {
+        return DataRowPrefix(static_cast<std::uint16_t>(62000 + i), 1700000000 + 900 * i, ";") +
+               ";12345.67;890123;45\n";
+    };
+    std::string rows;
+    for (unsigned i = 0; i < kRows; ++i) rows += row(i);
+    const std::string header = Header(kFormat3, "1;2;3");
+    const unsigned lastLine = 8 + kRows;
+    struct Case {
+        const char* name;
+        std::string text;
+        bool ok;
+        std::string message;
+        unsigned lastRow;
+    } cases[] = {
+        {"every row in order", header + rows, true, "", kRows - 1},
+        {"no line feed at the end", header + rows.substr(0, rows.size() - 1), true, "", kRows - 1},
+        {"a last line longer than the part read at the end",
+         header + rows + row(kRows).substr(0, row(kRows).size() - 1) + std::string(100000, '7') + "\n", true, "",
+         kRows},
+        {"an empty line among the last rows", header + rows + "\n" + row(kRows), false,
+         "Neodpovída formát obsahu souboru (řádek " + std::to_string(lastLine + 1) +
+             ", sloupec 1):\n  -> nalezen prázdný řádek, neplatný CSV soubor..",
+         0},
+        {"a row out of order among the last rows", header + rows + row(kRows - 10), false,
+         "Záznamy v souboru nejsou ve správném pořadí, přesto pokračovat ? ", 0},
+    };
+    for (const Case& c : cases) {
+        Parsed p;
+        p.prompter.messageAnswers.push_back({0, true});  // "Ne"
+        Parse(p, c.text);
+        EXPECT_EQ(p.ok, c.ok) << c.name;
+        EXPECT_EQ(p.prompter.MessageTexts(), c.ok ? std::vector<std::string>{} : std::vector<std::string>{c.message})
+            << c.name;
+        if (!c.ok) continue;
+        EXPECT_EQ(p.state.firstId, 62000) << c.name;
+        EXPECT_EQ(p.state.lastId, static_cast<std::uint16_t>(62000 + c.lastRow)) << c.name;
+        EXPECT_EQ(p.state.lastTime, 1700000000 + 900 * c.lastRow) << c.name;
+        if (c.lastRow < kRows) {
+            EXPECT_LT(p.state.numRows, kRows / 4) << c.name << ": the rows between are not read";
+        }
+    }
+}
