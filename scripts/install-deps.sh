@@ -7,7 +7,7 @@ packages=(
   libpugixml-dev libfmt-dev libcli11-dev libhidapi-dev nlohmann-json3-dev
   umockdev libumockdev-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-svg-dev libgl-dev fonts-dejavu-core
+  qt6-base-dev qt6-svg-dev qt6-charts-dev libqt6opengl6-dev libgl-dev fonts-dejavu-core
   locales
 )
 # The Windows build of the device layer, run under wine on a virtual display (QUILLON_WINDOWS=0: not wanted).

@@ -21,6 +21,7 @@
 #include "app/ReadoutRun.h"
 #include "app/UploadRun.h"
 #include "ui/AboutDlg.h"
+#include "ui/ArchiveViewDlg.h"
 #include "ui/DlgAppSettings.h"
 #include "ui/DlgVrxConnectSettings.h"
 #include "ui/Pictures.h"
@@ -58,6 +59,7 @@ CAppDlg::CAppDlg(const std::string& controlFilePath, QWidget* parent)
     menu_ = new QMenu(this);
     menu_->addAction(QStringLiteral("&Nastavení spojení..."), this, &CAppDlg::OnConnectSettings);
     menu_->addAction(QStringLiteral("&Nastavení CSV..."), this, &CAppDlg::OnCsvSettings);
+    menu_->addAction(QStringLiteral("&Zobrazit archiv CSV..."), this, [this] { OnViewArchive(); });
     connect(settings_, &QToolButton::clicked, this, &CAppDlg::ShowSettingsMenu);
     auto* top = new QHBoxLayout;
     top->addWidget(typeBox, 1);
@@ -193,6 +195,23 @@ void CAppDlg::OnConnectSettings() {
     CDlgVrxConnectSettings dialog(state_->connectSettings, request, *prompter_, this);
     if (dialog.exec() == QDialog::Accepted && state_->connectSettings.Type < ConnectSettings::TypeNone)
         SaveConnectSettings(state_->connectSettings, *prompter_);
+}
+
+void CAppDlg::OnViewArchive(const QString& path) {
+    QString file = path;
+    if (file.isEmpty()) {
+        FileDialogSpec spec;
+        spec.title = "Zobrazit archiv CSV";
+        spec.filter = "CSV soubory (*.csv)|*.csv||";
+        spec.defaultExt = "csv";
+        spec.mustExist = true;
+        const auto chosen = prompter_->OpenFile(spec);
+        if (!chosen) return;
+        file = QString::fromStdString(chosen->string());
+    }
+    auto* viewer = new CArchiveViewDlg(this);
+    viewer->show();
+    viewer->Open(file);
 }
 
 void CAppDlg::OnCsvSettings() {

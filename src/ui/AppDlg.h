@@ -11,6 +11,7 @@
 #include "ui/Dialog.h"
 
 class QLabel;
+class QString;
 class QMenu;
 class QProgressBar;
 class QPushButton;
@@ -54,6 +55,8 @@ public:
     void OnCfgText();
     void OnConnectSettings();
     void OnCsvSettings();
+    // The archive viewer on a CSV file the user picks (or on `path` when given).
+    void OnViewArchive(const QString& path = {});
     void OnAbout();
 
 Q_SIGNALS:

@@ -38,4 +38,14 @@ std::string ControlFileArgument(const std::vector<std::string>& arguments) {
     return {};
 }
 
+std::optional<std::string> ViewArgument(const std::vector<std::string>& arguments, bool& missing) {
+    missing = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] != "--view") continue;
+        if (i + 1 < arguments.size() && !arguments[i + 1].empty()) return arguments[i + 1];
+        missing = true;
+    }
+    return std::nullopt;
+}
+
 }  // namespace quillon::ui

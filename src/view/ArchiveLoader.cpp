@@ -62,6 +62,23 @@ public:
         data_.times.push_back(time);
         const std::string_view delim = state_.delimiterBytes;
         const bool quoted = std::memchr(cells.data(), '"', cells.size()) != nullptr;
+        if (delim.size() == 1 && !quoted) {
+            // The usual row: one-character delimiter, no quotes; scanned once, cell by cell.
+            const char* p = cells.data();
+            const char* const end = p + cells.size();
+            std::size_t column = 0;
+            for (; column < kMaxValues; ++column) {
+                if (column == data_.values.size()) {
+                    data_.values.emplace_back();
+                    data_.values.back().resize(row, kNoValue);
+                }
+                data_.values[column].push_back(ScanCsvNumber(p, end, delim[0], data_.decimalComma));
+                if (p == end) break;
+                ++p;  // the delimiter
+            }
+            for (++column; column < data_.values.size(); ++column) data_.values[column].push_back(kNoValue);
+            return;
+        }
         if (quoted) SplitCsvRow(cells, delim, split_);
         std::size_t column = 0;
         std::string_view rest = cells;

@@ -39,15 +39,24 @@ std::vector<SeriesPoint> CDecimator::Decimate(const CChunkedColumn<std::uint32_t
         if (t >= to) return pixels - 1;
         return std::min(pixels - 1, static_cast<unsigned>(static_cast<double>(t - from) * pixels / span));
     };
+    // Each pixel column's rows end where the bucket of the time first exceeds it (times are in
+    // order): a binary search per column, then a plain scan of its values.
     std::size_t r = begin;
     while (r < end) {
         const unsigned bucket = bucketOf(times[r]);
+        std::size_t lo = r + 1, hi = end;
+        while (lo < hi) {
+            const std::size_t mid = lo + (hi - lo) / 2;
+            if (bucketOf(times[mid]) <= bucket) lo = mid + 1;
+            else hi = mid;
+        }
         std::size_t minRow = n, maxRow = n;
-        for (; r < end && bucketOf(times[r]) == bucket; ++r) {
+        double minValue = 0, maxValue = 0;
+        for (; r < lo; ++r) {
             const double v = values[r];
             if (std::isnan(v)) continue;
-            if (minRow == n || v < values[minRow]) minRow = r;
-            if (maxRow == n || v > values[maxRow]) maxRow = r;
+            if (minRow == n || v < minValue) minRow = r, minValue = v;
+            if (maxRow == n || v > maxValue) maxRow = r, maxValue = v;
         }
         if (minRow == n) continue;
         const std::size_t a = std::min(minRow, maxRow), b = std::max(minRow, maxRow);

@@ -601,3 +601,22 @@ TEST(ReadoutE2e, AFullDiskLeavesTheCsvAsItWasAndSaysWhy) {
     ASSERT_TRUE(desk.Run().completed) << LastMessage(desk.prompter);
     EXPECT_EQ(DataRows(desk.csv).size(), 3u);
 }
+
+// A file whose last row is its serial-number row: the refreshed row ends its line and the records
+// follow it, with no empty line between that would spoil the file for the next read-out.
+TEST(ReadoutE2e, RecordsFollowASerialNumberRowAtTheEnd) {
+    Plc plc;
+    plc.sim->AdvanceClock(kPeriod);
+    Desk desk(plc.sim->Port());
+    const std::string emptySerials = ";Seriove c.:;;;;;;;;;\n";
+    std::string header = GatewayHeader(";");
+    header.erase(header.find(emptySerials), emptySerials.size());
+    desk.dir.Write("heat.csv", header + emptySerials);
+    ASSERT_TRUE(desk.Run().completed) << LastMessage(desk.prompter);
+    EXPECT_EQ(test::ReadFile(desk.csv),
+              header + ";Seriove c.:;;12345678;12345678;12345678;12345678;23456789;23456789;34567890;34567890\n" +
+                  ExpectedRow(0, kT0, ";", ".") + "\n" + ExpectedRow(1, kT0 + kPeriod, ";", ".") + "\n");
+    plc.sim->AdvanceClock(kPeriod);
+    ASSERT_TRUE(desk.Run().completed) << LastMessage(desk.prompter);
+    EXPECT_EQ(DataRows(desk.csv).size(), 3u);
+}

@@ -148,6 +148,25 @@ TEST(ArchiveLoad, AFileThatDoesNotParseGetsTheReadersMessageAndStaysAsItWas) {
     EXPECT_EQ(data.Rows(), 0u);
 }
 
+// The read-out reads only the ends of a long file; the viewer needs every row.
+TEST(ArchiveLoad, ALongFileIsReadWhole) {
+    std::vector<std::string> rows;
+    for (unsigned r = 0; r < 6000; ++r)
+        rows.push_back(DataRowPrefix(static_cast<std::uint16_t>(r), 1767225600 + 900 * r, ";") + ";" +
+                       std::to_string(r) + ";" + std::to_string(r % 7) + ",5" + std::string(20, ' '));
+    TempDir dir;
+    const auto csv = dir.Write("long.csv", Csv(";", 2, rows));
+    ASSERT_GT(std::filesystem::file_size(csv), 256u * 1024);
+    CScriptedPrompter prompter;
+    CArchiveData data;
+    ASSERT_TRUE(LoadArchive(csv, data, prompter));
+    const CArchiveSummary s(data);
+    EXPECT_EQ(s.rows, 6000u);
+    EXPECT_TRUE(s.gaps.empty());
+    EXPECT_EQ(s.columns[0].max, 5999);
+    EXPECT_EQ(data.values[1][3000], 4.5);
+}
+
 TEST(ArchiveLoad, CheckFileStatusesLandOnTheirRows) {
     TempDir dir;
     const auto csv = dir.Write("a.csv", Csv(";", 2, {"4;01.03.2026;10:00:00;1;2", "5;01.03.2026;10:15:00;1;2",

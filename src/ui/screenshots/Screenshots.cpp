@@ -16,10 +16,12 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QLabel>
+#include <QListWidget>
 #include <QTimer>
 
 #include "config/MeterConfigCheck.h"
 #include "ui/AppDlg.h"
+#include "ui/ArchiveViewDlg.h"
 #include "ui/CustomTreeCtrlDlg.h"
 #include "ui/DlgArchSelNumRec.h"
 #include "ui/DlgArchTimeSetup.h"
@@ -192,6 +194,20 @@ int main(int argc, char** argv) {
         CDlgArchSelNumRec records(count, &main);
         records.Edit()->setText(QStringLiteral("1000"));
         ok &= Save(records, dir, QStringLiteral("record-count.png"));
+    }
+
+    // The archive viewer on the demo archive (./run.sh makes it), when the caller names it.
+    if (const QString archive = qEnvironmentVariable("QUILLON_DEMO_ARCHIVE"); !archive.isEmpty()) {
+        CArchiveViewDlg viewer;
+        viewer.setAttribute(Qt::WA_DeleteOnClose, false);
+        viewer.resize(1100, 720);
+        viewer.show();
+        bool loaded = false;
+        QObject::connect(&viewer, &CArchiveViewDlg::loaded, [&loaded] { loaded = true; });
+        viewer.Open(archive);
+        for (int i = 0; i < 500 && !loaded && viewer.Loading(); ++i) LetTimersRun(20);
+        LetTimersRun(100);
+        ok &= loaded && Save(viewer, dir, QStringLiteral("archive-viewer.png"));
     }
 
     QImage icon = ProgramIcon().pixmap(256, 256).toImage();

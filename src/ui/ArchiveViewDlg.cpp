@@ -1,0 +1,238 @@
+#include "ui/ArchiveViewDlg.h"
+
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTableView>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "ui/ArchiveChartView.h"
+#include "ui/ArchiveTableModel.h"
+#include "ui/Pictures.h"
+#include "ui/QtPrompter.h"
+#include "view/ArchiveLoader.h"
+
+namespace quillon::ui {
+
+namespace {
+// Columns charted when a file opens.
+constexpr int kFirstShown = 4;
+}  // namespace
+
+CArchiveViewDlg::CArchiveViewDlg(QWidget* parent)
+    : QWidget(parent, Qt::Window), prompter_(std::make_unique<CQtPrompter>(this)) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Archiv CSV"));
+    setWindowIcon(ProgramIcon());
+
+    summaryLine_ = new QLabel;
+    summaryLine_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    progress_ = new QProgressBar;
+    progress_->setRange(0, 100);
+    progress_->setFormat(QStringLiteral("Načítání %p %"));
+    progress_->hide();
+    png_ = new QPushButton(QStringLiteral("Uložit graf &PNG..."));
+    svg_ = new QPushButton(QStringLiteral("Uložit graf &SVG..."));
+    png_->setEnabled(false);
+    svg_->setEnabled(false);
+    auto* top = new QHBoxLayout;
+    top->addWidget(summaryLine_, 1);
+    top->addWidget(progress_, 1);
+    top->addWidget(png_);
+    top->addWidget(svg_);
+
+    chart_ = new CArchiveChartView;
+    columns_ = new QListWidget;
+    gaps_ = new QListWidget;
+    auto* side = new QWidget;
+    auto* sideLayout = new QVBoxLayout(side);
+    sideLayout->setContentsMargins(0, 0, 0, 0);
+    sideLayout->addWidget(new QLabel(QStringLiteral("Hodnoty v grafu")));
+    sideLayout->addWidget(columns_, 3);
+    sideLayout->addWidget(new QLabel(QStringLiteral("Mezery v záznamech")));
+    sideLayout->addWidget(gaps_, 2);
+    auto* upper = new QSplitter(Qt::Horizontal);
+    upper->addWidget(chart_);
+    upper->addWidget(side);
+    upper->setStretchFactor(0, 1);
+    upper->setStretchFactor(1, 0);
+    side->setMaximumWidth(380);
+    chart_->setMinimumSize(480, 300);
+    upper->setSizes({760, 320});
+
+    table_ = new QTableView;
+    table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setWordWrap(false);
+    auto* split = new QSplitter(Qt::Vertical);
+    split->addWidget(upper);
+    split->addWidget(table_);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
+    split->setSizes({460, 260});
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(split, 1);
+    resize(1100, 760);
+
+    connect(columns_, &QListWidget::itemChanged, this, [this] { ColumnsChanged(); });
+    connect(gaps_, &QListWidget::currentRowChanged, this, [this](int row) { GoToGap(row); });
+    connect(png_, &QPushButton::clicked, this, [this] { OnExport(false); });
+    connect(svg_, &QPushButton::clicked, this, [this] { OnExport(true); });
+}
+
+CArchiveViewDlg::~CArchiveViewDlg() {
+    if (worker_) {
+        stop_ = true;
+        worker_->wait();
+    }
+}
+
+void CArchiveViewDlg::closeEvent(QCloseEvent* event) {
+    stop_ = true;
+    QWidget::closeEvent(event);
+}
+
+void CArchiveViewDlg::Open(const QString& path) {
+    if (worker_) return;
+    path_ = path;
+    setWindowTitle(QStringLiteral("Archiv CSV - %1").arg(QFileInfo(path).fileName()));
+    summaryLine_->hide();
+    progress_->setValue(0);
+    progress_->show();
+    stop_ = false;
+    percent_ = 0;
+    loading_ = std::make_unique<view::CArchiveData>();
+    // The worker only posts its share read; the window picks it up with a timer, so a fast
+    // read floods nothing.
+    auto* tick = new QTimer(this);
+    connect(tick, &QTimer::timeout, this, [this] { progress_->setValue(percent_); });
+    tick->start(50);
+    const std::filesystem::path file = path.toStdString();
+    worker_ = QThread::create([this, file, tick] {
+        view::LoadOptions options;
+        options.progress = [this](unsigned percent) {
+            percent_ = static_cast<int>(percent);
+            return !stop_.load();
+        };
+        const bool ok = view::LoadArchive(file, *loading_, *prompter_, options) && !stop_;
+        if (ok) loadingSummary_ = std::make_unique<view::CArchiveSummary>(*loading_);
+        QMetaObject::invokeMethod(this, [this, ok, tick] {
+            tick->deleteLater();
+            Loaded(ok);
+        }, Qt::QueuedConnection);
+    });
+    worker_->start();
+}
+
+void CArchiveViewDlg::Loaded(bool ok) {
+    worker_->wait();
+    delete worker_;
+    worker_ = nullptr;
+    progress_->hide();
+    summaryLine_->show();
+    if (!ok) {
+        loading_.reset();
+        summaryLine_->setText(QStringLiteral("Soubor nelze zobrazit."));
+        Q_EMIT failed();
+        return;
+    }
+    // The model and the chart refer to the data: replace them together.
+    chart_->SetArchive(nullptr, {});
+    table_->setModel(nullptr);
+    model_.reset();
+    shown_ = std::move(loading_);
+    summary_ = std::move(loadingSummary_);
+    ShowArchive();
+    Q_EMIT loaded();
+}
+
+void CArchiveViewDlg::ShowArchive() {
+    const view::CArchiveData& d = *shown_;
+    const view::CArchiveSummary& s = *summary_;
+    QString line = QStringLiteral("Záznamů: %1").arg(s.rows);
+    if (s.rows)
+        line += QStringLiteral("   od %1   do %2").arg(QString::fromStdString(view::FormatViewTime(s.firstTime)),
+                                                     QString::fromStdString(view::FormatViewTime(s.lastTime)));
+    if (s.period) line += QStringLiteral("   perioda %1").arg(QString::fromStdString(view::DurationText(s.period)));
+    line += QStringLiteral("   mezer: %1").arg(s.gaps.size());
+    if (d.HasStatus()) line += QStringLiteral("   (se stavy z kontrolního souboru)");
+    summaryLine_->setText(line);
+
+    model_ = std::make_unique<CArchiveTableModel>(d);
+    table_->setModel(model_.get());
+    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    for (int c = 0; c < model_->columnCount(); ++c)
+        table_->setColumnWidth(c, c == 0   ? table_->fontMetrics().horizontalAdvance(QStringLiteral("65535")) + 16
+                                  : c < 3 ? table_->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000")) + 16
+                                          : 120);
+
+    chart_->SetArchive(&d, s.gaps);
+    columns_->blockSignals(true);
+    columns_->clear();
+    for (std::size_t c = 0; c < d.columns.size(); ++c) {
+        const auto& info = d.columns[c];
+        auto* item = new QListWidgetItem(QStringLiteral("%1: %2 [%3]").arg(c + 1).arg(
+            QString::fromStdString(info.SeriesName()), QString::fromStdString(info.unit)));
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        // A column without any number (date-time values) has nothing to draw.
+        const bool numbers = s.columns[c].count > 0;
+        item->setCheckState(numbers && static_cast<int>(c) < kFirstShown ? Qt::Checked : Qt::Unchecked);
+        columns_->addItem(item);
+    }
+    columns_->blockSignals(false);
+    gaps_->clear();
+    for (const view::ArchiveGap& g : s.gaps)
+        gaps_->addItem(QStringLiteral("%1   %2 – %3").arg(QString::fromStdString(view::GapText(g, s.period)),
+                                                        QString::fromStdString(view::FormatViewTime(g.timeBefore)),
+                                                        QString::fromStdString(view::FormatViewTime(g.timeAfter))));
+    ColumnsChanged();
+    png_->setEnabled(true);
+    svg_->setEnabled(true);
+}
+
+void CArchiveViewDlg::ColumnsChanged() {
+    std::vector<int> shown;
+    for (int i = 0; i < columns_->count(); ++i)
+        if (columns_->item(i)->checkState() == Qt::Checked) shown.push_back(i);
+    chart_->ShowColumns(shown);
+}
+
+void CArchiveViewDlg::GoToGap(int index) {
+    if (!summary_ || index < 0 || static_cast<std::size_t>(index) >= summary_->gaps.size()) return;
+    const view::ArchiveGap& g = summary_->gaps[static_cast<std::size_t>(index)];
+    const std::uint32_t around = std::max<std::uint32_t>(g.timeAfter > g.timeBefore ? g.timeAfter - g.timeBefore : 0,
+                                                         std::max<std::uint32_t>(summary_->period, 60)) * 2;
+    const std::uint32_t mid = g.timeBefore / 2 + g.timeAfter / 2;
+    chart_->SetRange(mid > around ? mid - around : 0, mid + around);
+    const QModelIndex row = model_->index(static_cast<int>(g.row), 0);
+    table_->scrollTo(row, QAbstractItemView::PositionAtCenter);
+    table_->selectRow(row.row());
+}
+
+bool CArchiveViewDlg::ExportPng(const QString& path) { return chart_->ExportPng(path); }
+bool CArchiveViewDlg::ExportSvg(const QString& path) { return chart_->ExportSvg(path); }
+
+void CArchiveViewDlg::OnExport(bool svg) {
+    const QString suggested = QFileInfo(path_).completeBaseName() + (svg ? QStringLiteral(".svg") : QStringLiteral(".png"));
+    const QString file = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Uložit graf"), QFileInfo(path_).dir().filePath(suggested),
+        svg ? QStringLiteral("Obrázek SVG (*.svg)") : QStringLiteral("Obrázek PNG (*.png)"));
+    if (file.isEmpty()) return;
+    if (!(svg ? ExportSvg(file) : ExportPng(file)))
+        prompter_->Message(MsgKind::Error, "Graf se nepodařilo uložit do souboru '" + file.toStdString() + "'.", "OK",
+                           nullptr, nullptr, "Archiv CSV", false);
+}
+
+}  // namespace quillon::ui

@@ -1,0 +1,79 @@
+#pragma once
+// The archive viewer: what an archive CSV holds — a chart of the chosen value columns, the table
+// of its rows, its summary and gaps. The file is read on a worker thread behind a progress bar and
+// is never written.
+
+#include <atomic>
+#include <memory>
+
+#include <QWidget>
+
+#include "view/ArchiveData.h"
+#include "view/ArchiveSummary.h"
+
+class QLabel;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QTableView;
+class QThread;
+
+namespace quillon::ui {
+
+class CArchiveChartView;
+class CArchiveTableModel;
+class CQtPrompter;
+
+class CArchiveViewDlg : public QWidget {
+    Q_OBJECT
+public:
+    explicit CArchiveViewDlg(QWidget* parent = nullptr);
+    ~CArchiveViewDlg() override;
+
+    // Starts reading `path`; loaded() or failed() tells the end.
+    void Open(const QString& path);
+    bool Loading() const { return worker_ != nullptr; }
+
+    bool ExportPng(const QString& path);
+    bool ExportSvg(const QString& path);
+
+    const view::CArchiveData* Data() const { return shown_.get(); }
+    const view::CArchiveSummary* Summary() const { return summary_.get(); }
+    CArchiveChartView* Chart() const { return chart_; }
+    QTableView* Table() const { return table_; }
+    QListWidget* Columns() const { return columns_; }
+    QListWidget* Gaps() const { return gaps_; }
+    QLabel* SummaryLine() const { return summaryLine_; }
+    QProgressBar* Progress() const { return progress_; }
+
+Q_SIGNALS:
+    void loaded();
+    void failed();
+
+private:
+    void Loaded(bool ok);
+    void ShowArchive();
+    void ColumnsChanged();
+    void GoToGap(int index);
+    void OnExport(bool svg);
+    void closeEvent(QCloseEvent* event) override;
+
+    std::unique_ptr<CQtPrompter> prompter_;
+    std::unique_ptr<view::CArchiveData> loading_, shown_;
+    std::unique_ptr<view::CArchiveSummary> loadingSummary_, summary_;
+    std::unique_ptr<CArchiveTableModel> model_;
+    QThread* worker_ = nullptr;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> percent_{0};
+    QString path_;
+
+    CArchiveChartView* chart_;
+    QTableView* table_;
+    QListWidget* columns_;
+    QListWidget* gaps_;
+    QLabel* summaryLine_;
+    QProgressBar* progress_;
+    QPushButton *png_, *svg_;
+};
+
+}  // namespace quillon::ui
