@@ -19,9 +19,12 @@ public:
     T operator[](std::size_t i) const { return blocks_[i >> kBlockBits][i & (kBlock - 1)]; }
     T& operator[](std::size_t i) { return blocks_[i >> kBlockBits][i & (kBlock - 1)]; }
     void push_back(T value) {
-        if ((size_ & (kBlock - 1)) == 0 && (size_ >> kBlockBits) == blocks_.size())
+        if (next_ == end_) {
             blocks_.push_back(std::make_unique_for_overwrite<T[]>(kBlock));
-        blocks_[size_ >> kBlockBits][size_ & (kBlock - 1)] = value;
+            next_ = blocks_.back().get();
+            end_ = next_ + kBlock;
+        }
+        *next_++ = value;
         ++size_;
     }
     // Grows to `n` elements, the new ones `fill`.
@@ -31,12 +34,15 @@ public:
     void clear() {
         blocks_.clear();
         size_ = 0;
+        next_ = end_ = nullptr;
     }
     std::size_t HeldBytes() const { return blocks_.size() * kBlock * sizeof(T); }
 
 private:
     std::vector<std::unique_ptr<T[]>> blocks_;
     std::size_t size_ = 0;
+    T* next_ = nullptr;  // where the next value goes in the last block
+    T* end_ = nullptr;
 };
 
 }  // namespace quillon::view

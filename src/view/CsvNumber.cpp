@@ -62,4 +62,31 @@ double ParseCsvNumber(std::string_view cell, bool& sawComma) {
     return negative ? -value : value;
 }
 
+double ScanCsvNumber(const char*& p, const char* end, char delimiter, bool& sawComma) {
+    const char* const start = p;
+    const bool negative = p < end && *p == '-';
+    if (negative) ++p;
+    std::uint64_t mantissa = 0;
+    int fraction = 0;
+    const char* digits = p;
+    while (p < end && IsDigit(*p)) mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - '0');
+    std::ptrdiff_t count = p - digits;
+    if (p < end && (*p == '.' || *p == ',') && *p != delimiter) {
+        const bool comma = *p == ',';
+        const char* f = ++p;
+        while (p < end && IsDigit(*p)) mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - '0');
+        fraction = static_cast<int>(p - f);
+        count += fraction;
+        if (comma && count) sawComma = true;
+    }
+    // Up to 15 digits make an exact mantissa and a power of ten up to 22 an exact divisor: the
+    // one division rounds as the full conversion would.
+    if ((p == end || *p == delimiter) && count > 0 && count <= 15 && fraction <= 22) {
+        const double value = fraction ? static_cast<double>(mantissa) / kPow10[fraction] : static_cast<double>(mantissa);
+        return negative ? -value : value;
+    }
+    while (p < end && *p != delimiter) ++p;
+    return ParseCsvNumber(std::string_view(start, static_cast<std::size_t>(p - start)), sawComma);
+}
+
 }  // namespace quillon::view

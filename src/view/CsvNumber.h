@@ -9,4 +9,8 @@ namespace quillon::view {
 // The cell's number, or NaN. `sawComma` is raised when the cell used a decimal comma.
 double ParseCsvNumber(std::string_view cell, bool& sawComma);
 
+// The number of the cell that starts at `p` and ends at `delimiter` or at `end`; `p` is left
+// after the cell (on the delimiter or at the end). The row reader's quick way through plain cells.
+double ScanCsvNumber(const char*& p, const char* end, char delimiter, bool& sawComma);
+
 }  // namespace quillon::view
