@@ -45,101 +45,108 @@ bool HasVisibleChar(const std::string& s) {
     return false;
 }
 
-}  // namespace
 
-ReadoutRunResult RunReadout(CAppState& app, const ReadoutRunOptions& options) {
-    ReadoutRunResult result;
+// The control file the task names, or one the user picks, asked again while it does not read;
+// then the password when the file asks for it.
+bool ReadControlFile(CAppState& app, const ArchiveTypeEntry& type, ReadoutCfg& cfg) {
     CPrompter& p = app.prompter;
-    RunScope scope(app);
-    const ArchiveTypeEntry* type = FindArchiveType(app.archiveType);
-    if (!type) return result;
-
-    // The control file.
-    ReadoutCfg cfg;
     std::filesystem::path cfgPath = app.controlFilePath;
     bool useDialog = cfgPath.empty();
     for (;;) {
         if (useDialog) {
             auto chosen = p.OpenFile({"Zvol řídící soubor pro vyčtení archivů.", "Soubory (*.cfg)|*.cfg||", "cfg", {},
                                       true, false});
-            if (!chosen) return result;
+            if (!chosen) return false;
             cfgPath = *chosen;
         }
         std::string error;
         cfg = ReadoutCfg{};
-        if (ReadReadoutCfg(cfgPath, error, type->type, cfg)) break;
+        if (ReadReadoutCfg(cfgPath, error, type.type, cfg)) break;
         std::string second = "Konec";
         MessageAnswer a = p.Message(MsgKind::Error,
                                     fmt::format("Chyba čtení nastavení ze souboru\n{} :\n -> {}\n\nVybrat jiný soubor ?",
                                                 cfgPath.string(), error.empty() ? "neznámá chyba." : error),
                                     "Vybrat", &second);
-        if (a.result != 1) return result;
+        if (a.result != 1) return false;
         useDialog = true;
     }
     if (cfg.askPassword) {
         auto password = p.AskPassword();
-        if (!password) return result;
+        if (!password) return false;
         cfg.connection.tcpPasswdNumber = *password;
     }
+    return true;
+}
 
-    // The connection and the library.
-    LibraryConnection lib;
-    if (!OpenLibraryConnection(app, cfg.connection, lib)) return result;
-    CKVDev& dev = *lib.device;
-    auto deviceFailure = [&]() { lib.ReportDeviceFailure(app); };
-
-    ReadoutContext ctx;
-    ctx.prompter = &p;
-    ctx.device = &dev;
+void InitContext(ReadoutContext& ctx, CAppState& app, const ReadoutRunOptions& options, const LibraryConnection& lib,
+                 const ArchiveTypeEntry& type) {
+    ctx.prompter = &app.prompter;
+    ctx.device = lib.device.get();
     ctx.csvDelim = app.appSettings.csvDelim;
     ctx.decimalSeparator = app.appSettings.DecimalSeparator();
-    ctx.archiveType = type->type;
+    ctx.archiveType = type.type;
     ctx.changeMode = options.changeMode;
     ctx.stopRequest = &app.stopRequest;
     ctx.flashSettleMs = app.flashSettleMs;
     ctx.recordSink = options.recordSink;
     ctx.addrs = lib.addrs;
     ctx.libRef = lib.ref;
+}
+
+// The library in the PLC runs with valid settings; gives their length and archive count. False
+// (told) otherwise.
+bool CheckLibrary(CAppState& app, const LibraryConnection& lib, ReadoutContext& ctx) {
+    CPrompter& p = app.prompter;
     std::uint8_t head[3] = {};
     if (ctx.libRef.SignatureValid() && ctx.libRef.numArchives > 0 &&
         CheckLibRef(ctx.libRef, ctx.addrs, nullptr) == LibRefCheck::Valid) {
-        auto h = dev.ReadMem(ctx.addrs.cfgReadAddr, 3, VtByte, false, &p);
+        auto h = lib.device->ReadMem(ctx.addrs.cfgReadAddr, 3, VtByte, false, &p);
         if (!h) {
-            deviceFailure();
-            return result;
+            lib.ReportDeviceFailure(app);
+            return false;
         }
         std::copy_n(h.get(), 3, head);
     }
     switch (CheckLibRef(ctx.libRef, ctx.addrs, head)) {
         case LibRefCheck::Valid: break;
-        case LibRefCheck::WrongLibrary: p.Error("Program v automatu nepoužívá správnou archivační knihovnu ?"); return result;
-        case LibRefCheck::NoSettings: p.Error("V automatu není nahráno platné nastavení archivů."); return result;
+        case LibRefCheck::WrongLibrary: p.Error("Program v automatu nepoužívá správnou archivační knihovnu ?"); return false;
+        case LibRefCheck::NoSettings: p.Error("V automatu není nahráno platné nastavení archivů."); return false;
         case LibRefCheck::MemoryExceeded:
             p.Error("Chyba nastavení archivů, paměťové naroky archivu přesahují dostupnou paměť v automatu.");
-            return result;
+            return false;
         case LibRefCheck::LibraryError:
             p.Error(fmt::format("Chyba nastavení archivu, knihovna reportuje chybový kód '{}'.", ctx.libRef.libState));
-            return result;
-        case LibRefCheck::NeverConfigured: p.Error("V programu nebyl nalezen žádný archiv."); return result;
+            return false;
+        case LibRefCheck::NeverConfigured: p.Error("V programu nebyl nalezen žádný archiv."); return false;
     }
     ctx.settingsLength = GetU16(head);
     ctx.settingsArchives = head[2];
+    return true;
+}
 
-    // The archives of the selected type.
+// The archives of the type being read. False (told) when there are none.
+bool FindTypeArchives(CAppState& app, const LibraryConnection& lib, const ArchiveTypeEntry& type, ReadoutContext& ctx) {
     for (unsigned i = 0; i < ctx.libRef.numArchives; ++i) {
-        auto t = dev.ReadMem(ctx.addrs.tableAddr + 56 * i, 1, VtByte, false, &p);
+        auto t = lib.device->ReadMem(ctx.addrs.tableAddr + 56 * i, 1, VtByte, false, &app.prompter);
         if (!t) {
-            deviceFailure();
-            return result;
+            lib.ReportDeviceFailure(app);
+            return false;
         }
         ctx.archiveTypes[i] = t[0];
-        if (t[0] == type->type) ctx.typeArchives.push_back(i);
+        if (t[0] == type.type) ctx.typeArchives.push_back(i);
     }
     if (ctx.typeArchives.empty()) {
-        p.Error(fmt::format("V programu nebyl nalezen žádný archiv typu {}.", type->name));
-        return result;
+        app.prompter.Error(fmt::format("V programu nebyl nalezen žádný archiv typu {}.", type.name));
+        return false;
     }
-    std::vector<unsigned> chosen;
+    return true;
+}
+
+// The archives to read: the first of the type for change records, the one the user picks when the
+// control file says so, or every one of the type (only the one named by the options). False when
+// the user gave up.
+bool ChooseArchives(CPrompter& p, const ReadoutContext& ctx, const ReadoutRunOptions& options, ReadoutCfg& cfg,
+                    std::vector<unsigned>& chosen) {
     if (options.changeMode) {
         chosen.push_back(ctx.typeArchives.front());
         cfg.archSel = true;
@@ -148,7 +155,7 @@ ReadoutRunResult RunReadout(CAppState& app, const ReadoutRunOptions& options) {
         for (unsigned i : ctx.typeArchives) offer += (offer.empty() ? "" : ";") + std::to_string(i + 1);
         for (;;) {
             auto text = p.ChooseNumber("Zvol požadovaný archiv", offer);
-            if (!text) return result;
+            if (!text) return false;
             NumberText n = ReadNumber(*text);
             if (n.unsignedOk && n.stopChar == 0 && n.magnitude >= 1) {
                 auto it = std::find(ctx.typeArchives.begin(), ctx.typeArchives.end(), n.magnitude - 1);
@@ -167,116 +174,139 @@ ReadoutRunResult RunReadout(CAppState& app, const ReadoutRunOptions& options) {
                 if (i + 1 == *options.archiveNumber) chosen.push_back(i);
         }
     }
+    return true;
+}
+
+// The chosen archives that the control file gives a CSV file for.
+std::vector<ReadoutJob> MakeJobs(const ReadoutCfg& cfg, const std::vector<unsigned>& chosen, bool changeMode) {
     std::vector<ReadoutJob> jobs;
     for (const auto& [index, path] : cfg.archives) {
         if (std::find(chosen.begin(), chosen.end(), index) == chosen.end()) continue;
         std::string clean = StripQuotes(path);
-        if (options.changeMode || HasVisibleChar(clean)) jobs.push_back({index, clean});
+        if (changeMode || HasVisibleChar(clean)) jobs.push_back({index, clean});
     }
-    if (jobs.empty()) {
-        p.Error("Chybí specifikace cesty k souboru archivu.");
-        return result;
-    }
-    result.started = true;
+    return jobs;
+}
 
-    // The jobs.
+struct JobState {
+    bool paused = false;    // the archive's pause bit is set in the PLC
+    bool failed = false;    // the connection failed
+    bool finished = false;  // the job did all it had to
+};
+
+// One archive: paused in the PLC, its header read and checked, its ranges read, resumed, and its
+// records written out.
+void ReadArchive(CAppState& app, CKVDev& dev, const ArchiveTypeEntry& type, const ReadoutCfg& cfg,
+                 const ReadoutJob& job, ReadoutContext& ctx, JobState& js) {
+    CPrompter& p = app.prompter;
+    const std::uint32_t headerAddr = ctx.addrs.tableAddr + 56 * job.archiveIndex;
+    if (!dev.WriteBit(headerAddr + 55, 0, 1, false, &p)) return void(js.failed = true);
+    js.paused = true;
+    if (app.pauseSettleMs) std::this_thread::sleep_for(std::chrono::milliseconds(app.pauseSettleMs));
+    p.SetProgress({0, 56, 0, false});
+    p.SetStatus("čtení hlavičky archivu...");
+    auto bytes = dev.ReadMemProgress("čtení hlavičky archivu...", headerAddr, 56, VtByte, false, &p);
+    if (!bytes) return void(js.failed = true);
+    p.SetStatus({});
+    const _archHeader header = _archHeader::Decode(bytes.get());
+    if (header.begin >= header.end) {
+        p.Error("Vyčtená data hlavičky archivu jsou chybná.");
+        return;
+    }
+    _arch_rdout_struct rdout;
+    rdout.cfg = &cfg;
+    rdout.job = &job;
+    rdout.ranges.push_back({header.begin, header.end - header.begin, 0, {}});
+    if (type.check) {
+        int r = type.check(header, rdout, ctx);
+        if (r == 0) return;
+        if (rdout.ranges.empty()) {
+            js.finished = true;
+            return;
+        }
+    } else {
+        std::string no = "Ne";
+        if (p.Message(MsgKind::Warning, "Má se opravdu pokračovat vyčtením dat archivu z automatu ?", "Ano", &no)
+                .result != 1)
+            return;
+    }
+    for (std::size_t r = 0; r < rdout.ranges.size(); ++r) {
+        RangeEntry& range = rdout.ranges[r];
+        std::string status = rdout.ranges.size() == 1
+                                 ? std::string("čtení archivu...")
+                                 : fmt::format("čtení archivu, část {}/{}...", r + 1, rdout.ranges.size());
+        p.SetStatus(status);
+        p.SetProgress({0, range.length, 0, false});
+        if (!ReadArchiveData(ctx, range.address, range.length, status, range.data)) {
+            ctx.csv.Reset();
+            return void(js.failed = true);
+        }
+    }
+    p.SetStatus({});
+    if (!dev.WriteBit(headerAddr + 55, 0, 0, false, &p)) {
+        ctx.csv.Reset();
+        return void(js.failed = true);
+    }
+    js.paused = false;
+    js.finished = type.readout(header, rdout, ctx) == 1;
+}
+
+// An archive left paused by a job is resumed: after a failed connection only when the user
+// stopped the run. When it stays paused, the user is told how to get it going again.
+void ResumeArchive(CAppState& app, const LibraryConnection& lib, std::uint32_t headerAddr, JobState& js) {
+    CPrompter& p = app.prompter;
+    CKVDev& dev = *lib.device;
+    bool cleared = false;
+    if (!js.failed) {
+        cleared = dev.WriteBit(headerAddr + 55, 0, 0, false, &p);
+        if (!cleared) {
+            lib.ReportDeviceFailure(app);
+            js.finished = false;
+        }
+    } else if (app.stopRequest) {
+        cleared = dev.WriteBit(headerAddr + 55, 0, 0, false, &p);
+    }
+    if (!cleared)
+        p.Message(MsgKind::Warning,
+                  "Zpracování zvoleného archivu je nyní v automatu nejspíš pozastaveno, protože neproběhl zápis "
+                  "řídícího bitu.\n\nOpětovného spuštění se docílí přes nové zahájení vyčítání archivu, nebo "
+                  "restartem automatu.",
+                  "OK");
+}
+
+// Each job in turn; a job that did not finish may be repeated at the user's word, and a stop ends
+// the run after the job it came in.
+void RunJobs(CAppState& app, const LibraryConnection& lib, const ArchiveTypeEntry& type, const ReadoutCfg& cfg,
+             const std::vector<ReadoutJob>& jobs, ReadoutContext& ctx, ReadoutRunResult& result) {
+    CPrompter& p = app.prompter;
     for (std::size_t jobNo = 0; jobNo < jobs.size();) {
         const ReadoutJob& job = jobs[jobNo];
         ReadoutJobResult jr{job.archiveIndex + 1, job.csvPath, false, 0, 0, 0};
         p.SetArchiveCounter(fmt::format("archiv {}/{}", jobNo + 1, jobs.size()));
-        const std::uint32_t headerAddr = ctx.addrs.tableAddr + 56 * job.archiveIndex;
-        bool paused = false, failed = false, finished = false;
         ctx.newRecordsSaved = false;
         ctx.appendedRecords = 0;
         ctx.lostRecords = ctx.skippedRecords = 0;
 
-        [&] {
-            if (!dev.WriteBit(headerAddr + 55, 0, 1, false, &p)) return void(failed = true);
-            paused = true;
-            if (app.pauseSettleMs) std::this_thread::sleep_for(std::chrono::milliseconds(app.pauseSettleMs));
-            p.SetProgress({0, 56, 0, false});
-            p.SetStatus("čtení hlavičky archivu...");
-            auto bytes = dev.ReadMemProgress("čtení hlavičky archivu...", headerAddr, 56, VtByte, false, &p);
-            if (!bytes) return void(failed = true);
-            p.SetStatus({});
-            const _archHeader header = _archHeader::Decode(bytes.get());
-            if (header.begin >= header.end) {
-                p.Error("Vyčtená data hlavičky archivu jsou chybná.");
-                return;
-            }
-            _arch_rdout_struct rdout;
-            rdout.cfg = &cfg;
-            rdout.job = &job;
-            rdout.ranges.push_back({header.begin, header.end - header.begin, 0, {}});
-            if (type->check) {
-                int r = type->check(header, rdout, ctx);
-                if (r == 0) return;
-                if (rdout.ranges.empty()) {
-                    finished = true;
-                    return;
-                }
-            } else {
-                std::string no = "Ne";
-                if (p.Message(MsgKind::Warning, "Má se opravdu pokračovat vyčtením dat archivu z automatu ?", "Ano", &no)
-                        .result != 1)
-                    return;
-            }
-            for (std::size_t r = 0; r < rdout.ranges.size(); ++r) {
-                RangeEntry& range = rdout.ranges[r];
-                std::string status = rdout.ranges.size() == 1
-                                         ? std::string("čtení archivu...")
-                                         : fmt::format("čtení archivu, část {}/{}...", r + 1, rdout.ranges.size());
-                p.SetStatus(status);
-                p.SetProgress({0, range.length, 0, false});
-                if (!ReadArchiveData(ctx, range.address, range.length, status, range.data)) {
-                    ctx.csv.Reset();
-                    return void(failed = true);
-                }
-            }
-            p.SetStatus({});
-            if (!dev.WriteBit(headerAddr + 55, 0, 0, false, &p)) {
-                ctx.csv.Reset();
-                return void(failed = true);
-            }
-            paused = false;
-            finished = type->readout(header, rdout, ctx) == 1;
-        }();
+        JobState js;
+        ReadArchive(app, *lib.device, type, cfg, job, ctx, js);
         ctx.csv.Reset();
-        if (failed) deviceFailure();
+        if (js.failed) lib.ReportDeviceFailure(app);
         app.newRecordsSaved = app.newRecordsSaved || ctx.newRecordsSaved;
+        if (js.paused) ResumeArchive(app, lib, ctx.addrs.tableAddr + 56 * job.archiveIndex, js);
 
-        // After the job.
-        if (paused) {
-            bool cleared = false;
-            if (!failed) {
-                cleared = dev.WriteBit(headerAddr + 55, 0, 0, false, &p);
-                if (!cleared) {
-                    deviceFailure();
-                    finished = false;
-                }
-            } else if (app.stopRequest) {
-                cleared = dev.WriteBit(headerAddr + 55, 0, 0, false, &p);
-            }
-            if (!cleared)
-                p.Message(MsgKind::Warning,
-                          "Zpracování zvoleného archivu je nyní v automatu nejspíš pozastaveno, protože neproběhl zápis "
-                          "řídícího bitu.\n\nOpětovného spuštění se docílí přes nové zahájení vyčítání archivu, nebo "
-                          "restartem automatu.",
-                          "OK");
-        }
-        jr.finished = finished;
+        jr.finished = js.finished;
         jr.appended = ctx.appendedRecords;
         jr.lost = ctx.lostRecords;
         jr.skipped = ctx.skippedRecords;
         if (app.stopRequest) {
             result.jobs.push_back(jr);
-            return result;
+            return;
         }
-        if (!finished && !cfg.archSel) {
+        if (!js.finished && !cfg.archSel) {
             std::string end = "Konec";
             if (p.Message(MsgKind::Warning, "Pokusit se zopakovat vyčtení ?", "Opakovat", &end).result == 1) continue;
             result.jobs.push_back(jr);
-            return result;
+            return;
         }
         result.jobs.push_back(jr);
         if (jobNo + 1 == jobs.size() && !cfg.archSel) {
@@ -289,6 +319,32 @@ ReadoutRunResult RunReadout(CAppState& app, const ReadoutRunOptions& options) {
     }
     result.completed = true;
     for (const auto& j : result.jobs) result.completed = result.completed && j.finished;
+}
+
+}  // namespace
+
+ReadoutRunResult RunReadout(CAppState& app, const ReadoutRunOptions& options) {
+    ReadoutRunResult result;
+    RunScope scope(app);
+    const ArchiveTypeEntry* type = FindArchiveType(app.archiveType);
+    ReadoutCfg cfg;
+    if (!type || !ReadControlFile(app, *type, cfg)) return result;
+
+    LibraryConnection lib;
+    if (!OpenLibraryConnection(app, cfg.connection, lib)) return result;
+    ReadoutContext ctx;
+    InitContext(ctx, app, options, lib, *type);
+    std::vector<unsigned> chosen;
+    if (!CheckLibrary(app, lib, ctx) || !FindTypeArchives(app, lib, *type, ctx) ||
+        !ChooseArchives(app.prompter, ctx, options, cfg, chosen))
+        return result;
+    const std::vector<ReadoutJob> jobs = MakeJobs(cfg, chosen, options.changeMode);
+    if (jobs.empty()) {
+        app.prompter.Error("Chybí specifikace cesty k souboru archivu.");
+        return result;
+    }
+    result.started = true;
+    RunJobs(app, lib, *type, cfg, jobs, ctx, result);
     return result;
 }
 

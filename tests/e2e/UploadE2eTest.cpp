@@ -138,3 +138,36 @@ TEST(UploadE2e, TheMemoryRulesComeBeforeTheSettingsHead) {
               std::vector<std::string>{"Program automatu nepoužívá správnou archivační knihovnu ?"});
     EXPECT_EQ(Ref(sim), before);
 }
+
+// The room that decides is the archive data the PLC program reserves (`archSize` of the reference
+// block), not the fixed capacity the record count estimate is shown against: a record count fits
+// exactly while its records and the change ring fit that room, and every larger count is refused.
+TEST(UploadE2e, RecordCountsFitUpToTheRoomThePlcReservesAndNoFurther) {
+    for (const char* family : {"ordinary", "A"}) {
+        SCOPED_TRACE(family);
+        plcsim::PlcSim sim(plcsim::FamilyConfig(family));
+        sim.Start();
+        Uploader u(sim.Port());
+        // Three values (6 + 3 × 6 bytes a record) and the change ring of the one meter.
+        const std::uint32_t room = sim.ArchiveLayout().archSize, most = (room - 100) / 24;
+        ASSERT_LT(most, 65535u);
+        struct Case {
+            std::uint32_t records;
+            bool fits;
+        } cases[] = {{most / 2, true},  {most - 1, true},  {most, true},   {most + 1, false},
+                     {most + 2, false}, {most * 2, false}, {65535, false}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.records);
+            u.prompter.messages.clear();
+            u.prompter.messageAnswers = {{1, true}};  // replace the archives of the case before
+            const auto before = Ref(sim);
+            EXPECT_EQ(u.Upload(Settings(c.records)), c.fits) << u.Last();
+            if (c.fits) {
+                EXPECT_EQ(sim.ReadArchiveHeader(0).capacity, c.records);
+            } else {
+                EXPECT_EQ(u.Last(), "Konfigurační data svou délkou přesahují vyhrazenou pamět programem v automatu.");
+                EXPECT_EQ(Ref(sim), before) << "nothing was written";
+            }
+        }
+    }
+}
