@@ -96,6 +96,7 @@ CArchiveViewDlg::~CArchiveViewDlg() {
     if (worker_) {
         stop_ = true;
         worker_->wait();
+        delete worker_;
     }
 }
 

@@ -84,6 +84,17 @@ private Q_SLOTS:
         viewer->Columns()->item(4)->setCheckState(Qt::Checked);
         QCOMPARE(viewer->Chart()->SeriesNames().size(), 4);
         QCOMPARE(viewer->Chart()->SeriesNames().last(), QStringLiteral("Elektřina (adr. 3, v.č. 333)"));
+        // Keys: Home shows everything, + halves the span, the right arrow moves to later times.
+        CArchiveChartView* chart = viewer->Chart();
+        QTest::keyClick(chart, Qt::Key_Home);
+        const std::uint32_t from = chart->From(), span = chart->To() - chart->From();
+        QCOMPARE(from, viewer->Summary()->firstTime);
+        QTest::keyClick(chart, Qt::Key_Plus);
+        QCOMPARE(chart->To() - chart->From(), span / 2);
+        QTest::keyClick(chart, Qt::Key_Right);
+        QVERIFY(chart->From() > from);
+        QTest::keyClick(chart, Qt::Key_Home);
+        QCOMPARE(chart->To() - chart->From(), span);
         // A gap picked in the list brings the chart around it.
         viewer->Gaps()->setCurrentRow(0);
         const auto& gap = viewer->Summary()->gaps[0];
