@@ -47,4 +47,6 @@ echo "== the last rows of $work/archive1.csv"
 tail -n 3 "$work/archive1.csv"
 echo "== the last rows of $work/archive2.csv"
 tail -n 3 "$work/archive2.csv"
+echo "== what $work/archive1.csv holds (build/src/ui/quillon --view $work/archive1.csv shows it as a chart)"
+"$cli" view "$work/archive1.csv" --summary | sed -n 1,6p
 echo "(files in $work; quillon-cli --help lists every command; README 'The GUI' shows the same in windows: build/src/ui/quillon)"

@@ -155,7 +155,13 @@ void CArchiveViewDlg::Loaded(bool ok) {
     shown_ = std::move(loading_);
     summary_ = std::move(loadingSummary_);
     ShowArchive();
-    Q_EMIT loaded();
+    // The chart's first drawing goes in an event of its own: the window's thread never does the
+    // table and the chart of a million rows in one go.
+    QTimer::singleShot(0, this, [this] {
+        if (!shown_) return;
+        ShowChart();
+        Q_EMIT loaded();
+    });
 }
 
 void CArchiveViewDlg::ShowArchive() {
@@ -178,7 +184,6 @@ void CArchiveViewDlg::ShowArchive() {
                                   : c < 3 ? table_->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000")) + 16
                                           : 120);
 
-    chart_->SetArchive(&d, s.gaps);
     columns_->blockSignals(true);
     columns_->clear();
     for (std::size_t c = 0; c < d.columns.size(); ++c) {
@@ -197,6 +202,10 @@ void CArchiveViewDlg::ShowArchive() {
         gaps_->addItem(QStringLiteral("%1   %2 – %3").arg(QString::fromStdString(view::GapText(g, s.period)),
                                                         QString::fromStdString(view::FormatViewTime(g.timeBefore)),
                                                         QString::fromStdString(view::FormatViewTime(g.timeAfter))));
+}
+
+void CArchiveViewDlg::ShowChart() {
+    chart_->SetArchive(shown_.get(), summary_->gaps);
     ColumnsChanged();
     png_->setEnabled(true);
     svg_->setEnabled(true);

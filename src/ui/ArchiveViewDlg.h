@@ -53,6 +53,7 @@ Q_SIGNALS:
 private:
     void Loaded(bool ok);
     void ShowArchive();
+    void ShowChart();
     void ColumnsChanged();
     void GoToGap(int index);
     void OnExport(bool svg);
