@@ -62,8 +62,18 @@ PY
   echo "after $1 the backup is not an earlier version of the file"; exit 1
 }
 
+# The normal read-out that follows every break: it must succeed, and leave an earlier backup.
+failures=0
+normal_readout() {
+  if ! "$cli" readout "$work/r.cfg" >"$work/last.out" 2>"$work/last.err"; then
+    failures=$((failures + 1))
+    echo "read-out after $1 failed: $(tr '\n' ' ' <"$work/last.err")"
+  fi
+  check_backup "the read-out after $1"
+}
+
 start=$SECONDS
-done_kills=0 killed_mid=0 failures=0
+done_kills=0 killed_mid=0
 while [ $done_kills -lt "$kills" ] && [ $((SECONDS - start)) -lt "$limit" ]; do
   "$cli" readout "$work/r.cfg" >/dev/null 2>&1 &
   pid=$!
@@ -72,11 +82,7 @@ while [ $done_kills -lt "$kills" ] && [ $((SECONDS - start)) -lt "$limit" ]; do
   wait $pid 2>/dev/null || true
   done_kills=$((done_kills + 1))
   # A normal read-out after every kill; a stale .new file is never taken for data.
-  if ! "$cli" readout "$work/r.cfg" >"$work/last.out" 2>"$work/last.err"; then
-    failures=$((failures + 1))
-    echo "read-out after kill $done_kills failed: $(tr '\n' ' ' <"$work/last.err")"
-  fi
-  check_backup "kill $done_kills"
+  normal_readout "kill $done_kills"
 done
 
 # 2. The PLC drops the connection at a random frame of a read-out.
@@ -88,11 +94,7 @@ while [ $done_drops -lt "$drops" ]; do
   check_backup "dropped connection $((done_drops + 1))"
   stop_sim
   start_sim "$port"
-  if ! "$cli" readout "$work/r.cfg" >"$work/last.out" 2>"$work/last.err"; then
-    failures=$((failures + 1))
-    echo "read-out after dropped connection $((done_drops + 1)) failed: $(tr '\n' ' ' <"$work/last.err")"
-  fi
-  check_backup "the read-out after dropped connection $((done_drops + 1))"
+  normal_readout "dropped connection $((done_drops + 1))"
   done_drops=$((done_drops + 1))
 done
 
@@ -108,11 +110,7 @@ while [ $done_fulls -lt "$fulls" ]; do
   grep -q "zůstal beze změny" "$work/full.err" || { echo "a full disk was not named:"; cat "$work/full.err"; exit 1; }
   cmp -s "$work/a.csv" "$work/before.csv" || { echo "a full disk changed the CSV"; exit 1; }
   rm -f "$work/a.csv.new"
-  if ! "$cli" readout "$work/r.cfg" >"$work/last.out" 2>"$work/last.err"; then
-    failures=$((failures + 1))
-    echo "read-out after full disk $((done_fulls + 1)) failed: $(tr '\n' ' ' <"$work/last.err")"
-  fi
-  check_backup "full disk $((done_fulls + 1))"
+  normal_readout "full disk $((done_fulls + 1))"
   done_fulls=$((done_fulls + 1))
 done
 # Stop the clock's effect: one more read-out after the last record written so far.

@@ -189,192 +189,240 @@ void HandOverRecords(const ReadoutContext& ctx, const _arch_rdout_struct& rdout,
 
 }  // namespace
 
-int ProcArch_DRUV_v1(const _archHeader& header, const _arch_rdout_struct& rdout, ReadoutContext& ctx) {
-    if (!ctx.meterInfo.readValues) return WriteChangeRecords(header, rdout, ctx);
+namespace {
 
-    CPrompter& p = *ctx.prompter;
-    ArchCsvState& csv = ctx.csv;
-    const bool interactive = rdout.Interactive();
-    // Loading the settings keeps them apart; equal ones here would split every value in two.
-    if (ctx.csvDelim.empty() || ctx.csvDelim == ctx.decimalSeparator) {
-        csv.Reset();
-        QUILLON_PROGRAM_ERROR(p);
-        return 0;
-    }
-    // Rows go into the file in its own encoding: the delimiter as the file has it.
-    const std::string delim = csv.delimiterBytes.empty() ? ctx.csvDelim : csv.delimiterBytes;
-    const unsigned numValues = header.numValues;
-    const std::uint32_t S = header.RecordSize();
-    struct CloseCsv {
-        ArchCsvState& csv;
-        ~CloseCsv() { csv.Reset(); }
-    } closeCsv{csv};
+// Appending the new value records of one archive to its CSV file: a new copy of the file with the
+// records after its last row, flushed to disk, then swapped in (the old file becomes the backup).
+class CsvAppend {
+public:
+    CsvAppend(const _archHeader& header, const _arch_rdout_struct& rdout, ReadoutContext& ctx)
+        : rdout_(rdout), ctx_(ctx), p_(*ctx.prompter), csv_(ctx.csv),
+          delim_(csv_.delimiterBytes.empty() ? ctx.csvDelim : csv_.delimiterBytes),  // the file's own encoding
+          numValues_(header.numValues), S_(header.RecordSize()), csvPath_(rdout.job->csvPath),
+          newPath_(NewPath(csvPath_)), backupPath_(BackupPath(csvPath_)), checkPath_(CheckPath(csvPath_)) {}
 
-    // 1. One buffer of all planned records, oldest first.
-    std::vector<std::uint8_t> joined;
-    const std::vector<std::uint8_t>* buffer = nullptr;
-    std::size_t valueRanges = 0;
-    for (const RangeEntry& r : rdout.ranges) valueRanges += r.kind == 0;
-    if (valueRanges == 1) {
-        for (const RangeEntry& r : rdout.ranges)
-            if (r.kind == 0) buffer = &r.data;
-    } else {
-        for (const RangeEntry& r : rdout.ranges)
-            if (r.kind == 0) joined.insert(joined.end(), r.data.begin(), r.data.end());
-        buffer = &joined;
+    // One buffer of all records read, oldest first. False when they are not all there.
+    bool JoinRecords() {
+        std::size_t valueRanges = 0;
+        for (const RangeEntry& r : rdout_.ranges) valueRanges += r.kind == 0;
+        if (valueRanges == 1) {
+            for (const RangeEntry& r : rdout_.ranges)
+                if (r.kind == 0) buffer_ = &r.data;
+        } else {
+            for (const RangeEntry& r : rdout_.ranges)
+                if (r.kind == 0) joined_.insert(joined_.end(), r.data.begin(), r.data.end());
+            buffer_ = &joined_;
+        }
+        const std::uint32_t count = ctx_.valueRing.count;
+        return buffer_ && count > 0 && buffer_->size() >= std::uint64_t{count} * S_;
     }
-    const ValueRingInfo& ring = ctx.valueRing;
-    const std::uint32_t count = ring.count;
-    if (!buffer || count == 0 || buffer->size() < std::uint64_t{count} * S) {
-        QUILLON_PROGRAM_ERROR(p);
-        return 0;
-    }
-    auto record = [&](std::int64_t k) { return buffer->data() + ring.newestOffset - k * S; };
-    auto timeOf = [&](std::int64_t k) { return GetU32(record(k)); };
 
-    // 2. The first record to append.
-    std::int64_t j = static_cast<std::int64_t>(count) - 1;
-    if (j > 0 && timeOf(j) > timeOf(0)) j = j - 1;  // the oldest slot is being overwritten
-    while (j >= 0 && timeOf(j) >= kNoRecordTime) --j;  // slots never written hold no record
-    bool nothingNew = j < 0;
-    if (!nothingNew && csv.numRows > 0 && csv.lastTime >= timeOf(j)) {
-        std::int64_t k = j - 1;
-        while (k >= 0 && timeOf(k) <= csv.lastTime) --k;
-        if (k < 0) nothingNew = true;
-        else j = k;
-    }
-    if (nothingNew) {
-        if (interactive)
-            p.Message(MsgKind::Info, "V automatu není k dispozici žádný novější záznam oproti obsahu souboru.", "OK");
-        return 1;
+    // The first record to append (k counts back from the newest, 0). False when none is newer than
+    // the file's last row.
+    bool FindFirstNew() {
+        std::int64_t j = static_cast<std::int64_t>(ctx_.valueRing.count) - 1;
+        if (j > 0 && TimeOf(j) > TimeOf(0)) j = j - 1;  // the oldest slot is being overwritten
+        while (j >= 0 && TimeOf(j) >= kNoRecordTime) --j;  // slots never written hold no record
+        if (j < 0) return false;
+        if (csv_.numRows > 0 && csv_.lastTime >= TimeOf(j)) {
+            std::int64_t k = j - 1;
+            while (k >= 0 && TimeOf(k) <= csv_.lastTime) --k;
+            if (k < 0) return false;
+            j = k;
+        }
+        first_ = j;
+        return true;
     }
 
     // Records the PLC overwrote before this read-out: the IDs between the file's last row and the
     // first record appended.
-    if (ctx.mayHaveLost && csv.numRows > 0) {
-        const std::uint16_t firstId = GetU16(record(j) + 4);
-        const std::uint16_t lost = static_cast<std::uint16_t>(firstId - csv.lastId - 1);
-        if (lost != 0) {
-            ctx.lostRecords = lost;
-            p.Message(MsgKind::Warning,
-                      fmt::format("Záznamy s ID {} až {} ({} záznamů) byly v automatu přepsány dříve, než byly vyčteny: "
-                                  "mezi posledním řádkem souboru a nejstarším záznamem v automatu chybí.",
-                                  static_cast<std::uint16_t>(csv.lastId + 1), static_cast<std::uint16_t>(firstId - 1),
-                                  lost),
-                      "OK");
-        }
+    void ReportOverwritten() {
+        if (!ctx_.mayHaveLost || csv_.numRows == 0) return;
+        const std::uint16_t firstId = GetU16(Record(first_) + 4);
+        const std::uint16_t lost = static_cast<std::uint16_t>(firstId - csv_.lastId - 1);
+        if (lost == 0) return;
+        ctx_.lostRecords = lost;
+        p_.Message(MsgKind::Warning,
+                   fmt::format("Záznamy s ID {} až {} ({} záznamů) byly v automatu přepsány dříve, než byly vyčteny: "
+                               "mezi posledním řádkem souboru a nejstarším záznamem v automatu chybí.",
+                               static_cast<std::uint16_t>(csv_.lastId + 1), static_cast<std::uint16_t>(firstId - 1),
+                               lost),
+                   "OK");
     }
 
-    // 3.–4. The new copy and the check file.
-    const fs::path csvPath = rdout.job->csvPath;
-    const fs::path newPath = NewPath(csvPath), backupPath = BackupPath(csvPath), checkPath = CheckPath(csvPath);
-    OutFile out;
-    while (!out.Open(newPath, "wb"))
-        if (!p.AskRetry(out.OpenError() + kRetryWrite)) return 0;  // the CSV and its backup stay as they were
-    OutFile check;
-    while (!check.Open(checkPath, "ab"))
-        if (!p.AskRetry(check.OpenError() + "\n\nOpakovat pokus o otevření kontrolního souboru ?")) break;
+    // The new copy (required) and the check file (the user may do without). False when the user
+    // gave up: the CSV and its backup stay as they were.
+    bool OpenFiles() {
+        while (!out_.Open(newPath_, "wb"))
+            if (!p_.AskRetry(out_.OpenError() + kRetryWrite)) return false;
+        while (!check_.Open(checkPath_, "ab"))
+            if (!p_.AskRetry(check_.OpenError() + "\n\nOpakovat pokus o otevření kontrolního souboru ?")) break;
+        return true;
+    }
 
-    // 5. Copy the CSV, with a fresh serial-number row. The unchanged bytes are copied as they are.
-    std::FILE* in = csv.file.Handle();
-    std::uint64_t restFrom = 0;
-    if (csv.serialRowPos != 0) {
-        out.CopyFrom(in, 0, csv.serialRowStart);
-        std::string row = std::string() + delim + QuoteCsvCell("Seriove c.:", delim) + delim;
-        for (unsigned i = 0; i < csv.numColumns; ++i) {
-            const std::optional<std::size_t> m = MeterOfSlot(ctx.meterInfo, csv.order[i]);
-            if (!m) {
-                out.Finish(newPath, false);  // the new file stays on disk, nothing is renamed
-                return 0;
+    // The file as it is into the new copy, with a fresh serial-number row; the unchanged bytes
+    // are copied by the kernel where it can. False when a column's meter is unknown (the new copy
+    // stays on disk, nothing is renamed).
+    bool CopyFile() {
+        std::FILE* in = csv_.file.Handle();
+        std::uint64_t restFrom = 0;
+        if (csv_.serialRowPos != 0) {
+            out_.CopyFrom(in, 0, csv_.serialRowStart);
+            std::string row = std::string() + delim_ + QuoteCsvCell("Seriove c.:", delim_) + delim_;
+            for (unsigned i = 0; i < csv_.numColumns; ++i) {
+                const std::optional<std::size_t> m = MeterOfSlot(ctx_.meterInfo, csv_.order[i]);
+                if (!m) {
+                    out_.Finish(newPath_, false);
+                    return false;
+                }
+                row += delim_ +
+                       fmt::format("{}", *m < ctx_.meterInfo.meters.size() ? ctx_.meterInfo.meters[*m].id : 0);
             }
-            row += delim + fmt::format("{}", *m < ctx.meterInfo.meters.size() ? ctx.meterInfo.meters[*m].id : 0);
+            out_.Write(row + "\n");
+            restFrom = csv_.serialRowPos;
         }
-        out.Write(row + "\n");
-        restFrom = csv.serialRowPos;
-    }
-    out.CopyFrom(in, restFrom, kToFileEnd);
-    // The rows appended start on a line of their own.
-    if (const int last = LastFileByte(in, restFrom); last != -1 && last != '\n') out.Write("\n");
-
-    // 6.–7. The marker row of the check file and the new records.
-    if (check.IsOpen()) {
-        std::string marker = fmt::format("[{}] {}", GetU16(record(j) + 4), FormatPlcTimeC(timeOf(j)));
-        for (unsigned i = 1; i < csv.numColumns; ++i) marker += delim;
-        check.Write(marker + "\n");
-    }
-    std::uint32_t lastAppended = 0;
-    std::uint16_t skippedFromId = 0;
-    std::int64_t endK = -1;  // the records appended run from j down to just above this
-    std::string row, statusRow;
-    for (std::int64_t k = j; k >= 0; --k) {
-        const std::uint8_t* rec = record(k);
-        const std::uint32_t t = GetU32(rec);
-        if (t >= kNoRecordTime) continue;
-        if (t < lastAppended) {
-            // The PLC's clock went back: what follows would break the file's order.
-            ctx.skippedRecords = static_cast<std::uint32_t>(k + 1);
-            skippedFromId = GetU16(rec + 4);
-            endK = k;
-            break;
-        }
-        lastAppended = t;
-        row = DataRowPrefix(GetU16(rec + 4), t, delim);
-        statusRow.clear();
-        for (unsigned i = 0; i < csv.numColumns; ++i) {
-            row += delim;
-            row += ValueCellText(csv, i, rec, numValues, ctx.decimalSeparator);
-            const CsvColumn& c = csv.columns[i];
-            unsigned slot = csv.order[i] + (IsTwoSlot(static_cast<unsigned>(c.code), c.length) ? 1 : 0);
-            if (slot >= numValues) slot = csv.order[i];
-            const std::uint8_t* st = rec + 6 + slot * kValueSlot + 4;
-            if (i) statusRow += delim;
-            statusRow += fmt::format("{}|0x{:02X}", st[0], st[1]);
-        }
-        row += '\n';
-        out.Write(row);
-        ++ctx.appendedRecords;
-        if (check.IsOpen()) check.Write(statusRow + "\n");
+        out_.CopyFrom(in, restFrom, kToFileEnd);
+        // The rows appended start on a line of their own.
+        if (const int last = LastFileByte(in, restFrom); last != -1 && last != '\n') out_.Write("\n");
+        return true;
     }
 
-    // 8. Close everything; the new copy reaches the disk before any rename.
-    csv.file.Close();
-    if (check.IsOpen()) check.Finish(checkPath, false);
-    if (!out.Finish(newPath, true)) {
+    // The new records as rows, their status bytes into the check file after a marker row. A record
+    // older than the one before it (the PLC's clock went back) ends the rows: it would break the
+    // file's order.
+    void AppendRecords() {
+        if (check_.IsOpen()) {
+            std::string marker = fmt::format("[{}] {}", GetU16(Record(first_) + 4), FormatPlcTimeC(TimeOf(first_)));
+            for (unsigned i = 1; i < csv_.numColumns; ++i) marker += delim_;
+            check_.Write(marker + "\n");
+        }
+        std::uint32_t lastAppended = 0;
+        std::string row, statusRow;
+        for (std::int64_t k = first_; k >= 0; --k) {
+            const std::uint8_t* rec = Record(k);
+            const std::uint32_t t = GetU32(rec);
+            if (t >= kNoRecordTime) continue;
+            if (t < lastAppended) {
+                ctx_.skippedRecords = static_cast<std::uint32_t>(k + 1);
+                skippedFromId_ = GetU16(rec + 4);
+                end_ = k;
+                break;
+            }
+            lastAppended = t;
+            row = DataRowPrefix(GetU16(rec + 4), t, delim_);
+            statusRow.clear();
+            for (unsigned i = 0; i < csv_.numColumns; ++i) {
+                row += delim_;
+                row += ValueCellText(csv_, i, rec, numValues_, ctx_.decimalSeparator);
+                const CsvColumn& c = csv_.columns[i];
+                unsigned slot = csv_.order[i] + (IsTwoSlot(static_cast<unsigned>(c.code), c.length) ? 1 : 0);
+                if (slot >= numValues_) slot = csv_.order[i];
+                const std::uint8_t* st = rec + 6 + slot * kValueSlot + 4;
+                if (i) statusRow += delim_;
+                statusRow += fmt::format("{}|0x{:02X}", st[0], st[1]);
+            }
+            row += '\n';
+            out_.Write(row);
+            ++ctx_.appendedRecords;
+            if (check_.IsOpen()) check_.Write(statusRow + "\n");
+        }
+    }
+
+    // Everything closed; the new copy reaches the disk before any rename. False (told) when it
+    // could not be written: the CSV stays as it was and no record counts as appended.
+    bool Finish() {
+        csv_.file.Close();
+        if (check_.IsOpen()) check_.Finish(checkPath_, false);
+        if (out_.Finish(newPath_, true)) return true;
         std::error_code ec;
-        fs::remove(newPath, ec);
-        p.Error(fmt::format("{}\n\nZápis nové kopie souboru archivu se nezdařil, soubor '{}' zůstal beze změny.",
-                            out.Ok() ? SystemErrorText(EIO) : out.Error(), csvPath.string()));
-        ctx.appendedRecords = 0;  // none of them was stored
-        ctx.skippedRecords = 0;
+        fs::remove(newPath_, ec);
+        p_.Error(fmt::format("{}\n\nZápis nové kopie souboru archivu se nezdařil, soubor '{}' zůstal beze změny.",
+                             out_.Ok() ? SystemErrorText(EIO) : out_.Error(), csvPath_.string()));
+        ctx_.appendedRecords = 0;
+        ctx_.skippedRecords = 0;
+        return false;
+    }
+
+    // CSV → backup, new → CSV; then the records stored go to the record sink, and the user hears
+    // of records left out and of a rename that failed (the records are then in the new file).
+    void Swap() {
+        std::string renameText;
+        int error = 0;
+        if (!ReplaceBackup(csvPath_, backupPath_, error)) {
+            renameText = RenameText(csvPath_, newPath_, error);
+        } else if (!RenameTwice(newPath_, csvPath_, error)) {
+            renameText = RenameText(backupPath_, newPath_, error);
+        }
+        FlushToDisk(csvPath_);
+        ctx_.newRecordsSaved = true;
+        if (renameText.empty() && ctx_.recordSink)
+            HandOverRecords(ctx_, rdout_, first_, end_, [this](std::int64_t k) { return Record(k); }, numValues_);
+        if (ctx_.skippedRecords)
+            p_.Message(MsgKind::Warning,
+                       fmt::format("Záznam s ID {} má dřívější čas než záznam uložený před ním (hodiny automatu byly "
+                                   "nejspíš posunuty zpět): {} záznamů od něj dál nebylo uloženo.",
+                                   skippedFromId_, ctx_.skippedRecords),
+                       "OK");
+        if (!renameText.empty()) {
+            p_.Message(MsgKind::Warning,
+                       "Uložení dat archivu probehlo v pořádku, nezdařilo se ale přejmenování některého souboru (je "
+                       "otevřen v jiném programu ?).\n\nNyní platí jména souborů:\n" +
+                           renameText,
+                       "Zavřít");
+        } else if (rdout_.Interactive()) {
+            p_.Message(MsgKind::Info, "Uložení dat archivu probehlo v pořádku.", "Zavřít");
+        }
+    }
+
+private:
+    const std::uint8_t* Record(std::int64_t k) const { return buffer_->data() + ctx_.valueRing.newestOffset - k * S_; }
+    std::uint32_t TimeOf(std::int64_t k) const { return GetU32(Record(k)); }
+
+    const _arch_rdout_struct& rdout_;
+    ReadoutContext& ctx_;
+    CPrompter& p_;
+    ArchCsvState& csv_;
+    const std::string delim_;
+    const unsigned numValues_;
+    const std::uint32_t S_;
+    const fs::path csvPath_, newPath_, backupPath_, checkPath_;
+    std::vector<std::uint8_t> joined_;
+    const std::vector<std::uint8_t>* buffer_ = nullptr;
+    std::int64_t first_ = -1;  // the first record appended
+    std::int64_t end_ = -1;    // the records appended run from first_ down to just above this
+    std::uint16_t skippedFromId_ = 0;
+    OutFile out_, check_;
+};
+
+}  // namespace
+
+int ProcArch_DRUV_v1(const _archHeader& header, const _arch_rdout_struct& rdout, ReadoutContext& ctx) {
+    if (!ctx.meterInfo.readValues) return WriteChangeRecords(header, rdout, ctx);
+    CPrompter& p = *ctx.prompter;
+    struct CloseCsv {
+        ArchCsvState& csv;
+        ~CloseCsv() { csv.Reset(); }
+    } closeCsv{ctx.csv};
+    // Loading the settings keeps them apart; equal ones here would split every value in two.
+    if (ctx.csvDelim.empty() || ctx.csvDelim == ctx.decimalSeparator) {
+        QUILLON_PROGRAM_ERROR(p);
         return 0;
     }
-
-    // 9. Swap: CSV → backup, new → CSV.
-    std::string renameText;
-    int error = 0;
-    if (!ReplaceBackup(csvPath, backupPath, error)) {
-        renameText = RenameText(csvPath, newPath, error);
-    } else if (!RenameTwice(newPath, csvPath, error)) {
-        renameText = RenameText(backupPath, newPath, error);
+    CsvAppend append(header, rdout, ctx);
+    if (!append.JoinRecords()) {
+        QUILLON_PROGRAM_ERROR(p);
+        return 0;
     }
-    FlushToDisk(csvPath);
-    ctx.newRecordsSaved = true;
-    if (renameText.empty() && ctx.recordSink) HandOverRecords(ctx, rdout, j, endK, record, numValues);
-    if (ctx.skippedRecords)
-        p.Message(MsgKind::Warning,
-                  fmt::format("Záznam s ID {} má dřívější čas než záznam uložený před ním (hodiny automatu byly "
-                              "nejspíš posunuty zpět): {} záznamů od něj dál nebylo uloženo.",
-                              skippedFromId, ctx.skippedRecords),
-                  "OK");
-    if (!renameText.empty()) {
-        p.Message(MsgKind::Warning,
-                  "Uložení dat archivu probehlo v pořádku, nezdařilo se ale přejmenování některého souboru (je otevřen "
-                  "v jiném programu ?).\n\nNyní platí jména souborů:\n" +
-                      renameText,
-                  "Zavřít");
-    } else if (interactive) {
-        p.Message(MsgKind::Info, "Uložení dat archivu probehlo v pořádku.", "Zavřít");
+    if (!append.FindFirstNew()) {
+        if (rdout.Interactive())
+            p.Message(MsgKind::Info, "V automatu není k dispozici žádný novější záznam oproti obsahu souboru.", "OK");
+        return 1;
     }
+    append.ReportOverwritten();
+    if (!append.OpenFiles() || !append.CopyFile()) return 0;
+    append.AppendRecords();
+    if (!append.Finish()) return 0;
+    append.Swap();
     return 1;
 }
 
