@@ -147,7 +147,8 @@ void CArchiveChartView::Redecimate() {
     std::vector<std::pair<double, double>> ranges(valueAxes_.size(), {HUGE_VAL, -HUGE_VAL});
     for (std::size_t i = 0; i < series_.size(); ++i) {
         const auto column = static_cast<std::size_t>(columns_[i]);
-        const auto points = view::CDecimator::Decimate(data_->times, data_->values[column], from_, to_, pixels);
+        const view::CExtremesIndex* index = column < data_->extremes.size() ? &data_->extremes[column] : nullptr;
+        const auto points = view::CDecimator::Decimate(data_->times, data_->values[column], from_, to_, pixels, index);
         QList<QPointF> list;
         list.reserve(static_cast<qsizetype>(points.size()));
         // The wall-time shift of the axis is the same across the range unless summer time

@@ -48,8 +48,9 @@ QVariant CArchiveTableModel::headerData(int section, Qt::Orientation orientation
     if (section == 2) return QStringLiteral("Čas");
     if (section < 3 + n) {
         const view::ArchiveColumnInfo& c = data_.columns[static_cast<std::size_t>(section - 3)];
-        return QStringLiteral("%1: %2\n[%3]").arg(section - 2).arg(QString::fromStdString(c.description),
-                                                                   QString::fromStdString(c.unit));
+        QString text = QStringLiteral("%1: %2").arg(section - 2).arg(QString::fromStdString(c.description));
+        if (!c.unit.empty()) text += QStringLiteral("\n[%1]").arg(QString::fromStdString(c.unit));
+        return text;
     }
     return QStringLiteral("Stav %1").arg(section - 2 - n);
 }

@@ -189,8 +189,9 @@ void CArchiveViewDlg::ShowArchive() {
     columns_->clear();
     for (std::size_t c = 0; c < d.columns.size(); ++c) {
         const auto& info = d.columns[c];
-        auto* item = new QListWidgetItem(QStringLiteral("%1: %2 [%3]").arg(c + 1).arg(
-            QString::fromStdString(info.SeriesName()), QString::fromStdString(info.unit)));
+        QString text = QStringLiteral("%1: %2").arg(c + 1).arg(QString::fromStdString(info.SeriesName()));
+        if (!info.unit.empty()) text += QStringLiteral(" [%1]").arg(QString::fromStdString(info.unit));
+        auto* item = new QListWidgetItem(text);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         // A column without any number (date-time values) has nothing to draw.
         const bool numbers = s.columns[c].count > 0;

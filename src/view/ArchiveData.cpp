@@ -22,6 +22,7 @@ std::size_t CArchiveData::HeldBytes() const {
     std::size_t n = ids.HeldBytes() + times.HeldBytes();
     for (const auto& v : values) n += v.HeldBytes();
     for (const auto& s : status) n += s.HeldBytes();
+    for (const auto& e : extremes) n += e.Blocks() * 2 * sizeof(std::uint32_t);
     return n;
 }
 

@@ -12,6 +12,7 @@
 
 #include "readout/ArchiveCsv.h"
 #include "view/ChunkedColumn.h"
+#include "view/ExtremesIndex.h"
 
 namespace quillon::view {
 
@@ -42,6 +43,7 @@ public:
     CChunkedColumn<std::uint16_t> ids;
     CChunkedColumn<std::uint32_t> times;           // PLC time: seconds since 1970, no time zone
     std::vector<CChunkedColumn<double>> values;    // [column][row]
+    std::vector<CExtremesIndex> extremes;          // [column], for drawing
     // [column][row]: first status byte in the high byte, second in the low one; empty without check file.
     std::vector<CChunkedColumn<std::uint16_t>> status;
     bool HasStatus() const { return !status.empty(); }

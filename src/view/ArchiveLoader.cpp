@@ -217,6 +217,8 @@ bool LoadArchive(const std::filesystem::path& path, CArchiveData& data, CPrompte
     }
     data.values.resize(n);
     for (auto& v : data.values) v.resize(data.Rows(), kNoValue);
+    data.extremes.resize(n);
+    for (std::size_t i = 0; i < n; ++i) data.extremes[i].Build(data.values[i]);
     LoadCheckFile(CheckPath(path), data);
     if (options.progress) options.progress(100);
     return true;

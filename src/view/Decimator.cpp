@@ -21,7 +21,9 @@ std::size_t LowerBound(const CChunkedColumn<std::uint32_t>& times, std::uint32_t
 
 std::vector<SeriesPoint> CDecimator::Decimate(const CChunkedColumn<std::uint32_t>& times,
                                               const CChunkedColumn<double>& values, std::uint32_t from,
-                                              std::uint32_t to, unsigned pixels) {
+                                              std::uint32_t to, unsigned pixels, const CExtremesIndex* index) {
+    constexpr std::size_t kBlock = CExtremesIndex::kBlockRows;
+    if (index && index->Blocks() * kBlock < values.size()) index = nullptr;
     std::vector<SeriesPoint> out;
     const std::size_t n = std::min(times.size(), values.size());
     if (n == 0 || to < from || pixels == 0) return out;
@@ -52,12 +54,26 @@ std::vector<SeriesPoint> CDecimator::Decimate(const CChunkedColumn<std::uint32_t
         }
         std::size_t minRow = n, maxRow = n;
         double minValue = 0, maxValue = 0;
-        for (; r < lo; ++r) {
-            const double v = values[r];
-            if (std::isnan(v)) continue;
-            if (minRow == n || v < minValue) minRow = r, minValue = v;
-            if (maxRow == n || v > maxValue) maxRow = r, maxValue = v;
+        // Rows in order, so that of equal values the first is kept: the ones before the first
+        // whole block, the extremes of each whole block, the rest.
+        auto consider = [&](std::size_t row) {
+            const double v = values[row];
+            if (std::isnan(v)) return;
+            if (minRow == n || v < minValue) minRow = row, minValue = v;
+            if (maxRow == n || v > maxValue) maxRow = row, maxValue = v;
+        };
+        if (index) {
+            for (; r < lo && r % kBlock; ++r) consider(r);
+            for (; r + kBlock <= lo; r += kBlock) {
+                const std::size_t block = r / kBlock;
+                if (index->MinRow(block) == CExtremesIndex::kNone) continue;
+                const std::size_t a = std::min(index->MinRow(block), index->MaxRow(block));
+                const std::size_t b = std::max(index->MinRow(block), index->MaxRow(block));
+                consider(a);
+                consider(b);
+            }
         }
+        for (; r < lo; ++r) consider(r);
         if (minRow == n) continue;
         const std::size_t a = std::min(minRow, maxRow), b = std::max(minRow, maxRow);
         out.push_back({times[a], values[a], a});

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "view/ArchiveData.h"
+#include "view/ExtremesIndex.h"
 
 namespace quillon::view {
 
@@ -19,10 +20,12 @@ struct SeriesPoint {
 class CDecimator {
 public:
     // The points of `values` at `times` between `from` and `to` (inclusive) for `pixels` columns;
-    // the last row before and the first after the range come along so that the line reaches the edges.
+    // the last row before and the first after the range come along so that the line reaches the
+    // edges. `index`, when given, is the CExtremesIndex of `values`.
     static std::vector<SeriesPoint> Decimate(const CChunkedColumn<std::uint32_t>& times,
                                              const CChunkedColumn<double>& values, std::uint32_t from,
-                                             std::uint32_t to, unsigned pixels);
+                                             std::uint32_t to, unsigned pixels,
+                                             const CExtremesIndex* index = nullptr);
 };
 
 }  // namespace quillon::view

@@ -223,9 +223,12 @@ TEST(Decimation, KeepsEveryExtreme) {
         std::uint32_t from, to;
         unsigned pixels;
     };
+    CExtremesIndex index;
+    index.Build(values);
     for (const Range& range : {Range{times[0], times[times.size() - 1], 640}, Range{times[1234], times[4321], 97},
-                               Range{times[100], times[40000], 1}}) {
-        const auto points = CDecimator::Decimate(times, values, range.from, range.to, range.pixels);
+                               Range{times[100], times[40000], 1}, Range{times[0], times[times.size() - 1], 50}})
+      for (const CExtremesIndex* blocks : std::vector<const CExtremesIndex*>{nullptr, &index}) {
+        const auto points = CDecimator::Decimate(times, values, range.from, range.to, range.pixels, blocks);
         EXPECT_LE(points.size(), 2u * range.pixels + 2);
         std::set<std::size_t> kept;
         for (std::size_t i = 0; i < points.size(); ++i) {
