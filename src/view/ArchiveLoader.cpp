@@ -62,6 +62,8 @@ public:
     }
 
     void DataRow(std::uint16_t id, std::uint32_t time, std::string_view cells) override {
+        // The parse resets its state when it fails: the value thread keeps its own delimiter.
+        if (delimiter_.empty()) delimiter_ = state_.delimiterBytes;
         data_.ids.push_back(id);
         data_.times.push_back(time);
         batch_.text.append(cells);
@@ -124,7 +126,7 @@ private:
     }
 
     void ParseValues(std::string_view cells, std::size_t row) {
-        const std::string_view delim = state_.delimiterBytes;
+        const std::string_view delim = delimiter_;
         const bool quoted = std::memchr(cells.data(), '"', cells.size()) != nullptr;
         if (delim.size() == 1 && !quoted) {
             // The usual row: one-character delimiter, no quotes; scanned once, cell by cell.
@@ -172,6 +174,7 @@ private:
     std::uint64_t fileSize_;
     const LoadOptions& options_;
     std::vector<std::string_view> split_;  // the value thread's
+    std::string delimiter_;                // the value thread's
     Batch batch_;
     std::deque<Batch> waiting_;
     bool finished_ = false;
