@@ -1,10 +1,6 @@
 #include "view/ArchiveLoader.h"
 
 #include <charconv>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <thread>
 #include <cstring>
 #include <system_error>
 
@@ -32,8 +28,8 @@ HeaderText HeaderTextOf(std::string_view label) {
     return HeaderText::None;
 }
 
-// Keeps every data row as the parse reads it: IDs and times at once, the value cells in batches
-// turned into numbers on a thread of their own while the parse reads on.
+// Keeps every data row's values as the parse reads them. (A second thread for the numbers was
+// tried: on these two vCPUs it doubled the CPU time and made the read slower, not faster.)
 class RowCollector : public CsvRowSink {
 public:
     RowCollector(CArchiveData& data, const ArchCsvState& state, std::uint64_t fileSize, const LoadOptions& options)
@@ -62,71 +58,10 @@ public:
     }
 
     void DataRow(std::uint16_t id, std::uint32_t time, std::string_view cells) override {
-        // The parse resets its state when it fails: the value thread keeps its own delimiter.
-        if (delimiter_.empty()) delimiter_ = state_.delimiterBytes;
+        const std::size_t row = data_.times.size();
         data_.ids.push_back(id);
         data_.times.push_back(time);
-        batch_.text.append(cells);
-        batch_.ends.push_back(batch_.text.size());
-        if (batch_.text.size() >= kBatchBytes) Hand();
-    }
-
-    // Waits for the values of every row handed over so far.
-    void Finish() {
-        if (!batch_.ends.empty()) Hand();
-        {
-            std::lock_guard lock(mutex_);
-            finished_ = true;
-        }
-        changed_.notify_all();
-        if (parser_.joinable()) parser_.join();
-    }
-    ~RowCollector() override { Finish(); }
-    bool Progress(std::uint64_t bytesRead) override {
-        if (!options_.progress || fileSize_ == 0) return true;
-        return options_.progress(static_cast<unsigned>(std::min<std::uint64_t>(100, bytesRead * 100 / fileSize_)));
-    }
-
-private:
-    // The value cells of rows, handed from the reading thread to the one that turns them into numbers.
-    struct Batch {
-        std::string text;
-        std::vector<std::size_t> ends;  // where each row's cells end in `text`
-    };
-    static constexpr std::size_t kBatchBytes = 1 << 20;
-    static constexpr std::size_t kBatchesWaiting = 4;
-
-    void Hand() {
-        std::unique_lock lock(mutex_);
-        if (!parser_.joinable()) parser_ = std::thread([this] { ParseBatches(); });
-        changed_.wait(lock, [this] { return waiting_.size() < kBatchesWaiting; });
-        waiting_.push_back(std::move(batch_));
-        lock.unlock();
-        changed_.notify_all();
-        batch_ = Batch{};
-        batch_.text.reserve(kBatchBytes + 4096);
-    }
-
-    void ParseBatches() {
-        std::size_t row = 0;
-        for (;;) {
-            std::unique_lock lock(mutex_);
-            changed_.wait(lock, [this] { return !waiting_.empty() || finished_; });
-            if (waiting_.empty()) return;
-            Batch batch = std::move(waiting_.front());
-            waiting_.pop_front();
-            lock.unlock();
-            changed_.notify_all();
-            std::size_t begin = 0;
-            for (std::size_t end : batch.ends) {
-                ParseValues(std::string_view(batch.text).substr(begin, end - begin), row++);
-                begin = end;
-            }
-        }
-    }
-
-    void ParseValues(std::string_view cells, std::size_t row) {
-        const std::string_view delim = delimiter_;
+        const std::string_view delim = state_.delimiterBytes;
         const bool quoted = std::memchr(cells.data(), '"', cells.size()) != nullptr;
         if (delim.size() == 1 && !quoted) {
             // The usual row: one-character delimiter, no quotes; scanned once, cell by cell.
@@ -169,18 +104,17 @@ private:
         for (; column < data_.values.size(); ++column) data_.values[column].push_back(kNoValue);
     }
 
+    bool Progress(std::uint64_t bytesRead) override {
+        if (!options_.progress || fileSize_ == 0) return true;
+        return options_.progress(static_cast<unsigned>(std::min<std::uint64_t>(100, bytesRead * 100 / fileSize_)));
+    }
+
+private:
     CArchiveData& data_;
     const ArchCsvState& state_;
     std::uint64_t fileSize_;
     const LoadOptions& options_;
-    std::vector<std::string_view> split_;  // the value thread's
-    std::string delimiter_;                // the value thread's
-    Batch batch_;
-    std::deque<Batch> waiting_;
-    bool finished_ = false;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::thread parser_;
+    std::vector<std::string_view> split_;
 };
 
 std::string DelimiterOf(const std::filesystem::path& path, const std::string& fallback) {
@@ -203,9 +137,7 @@ bool LoadArchive(const std::filesystem::path& path, CArchiveData& data, CPrompte
     CsvParseOptions parse;
     parse.sink = &rows;
     parse.acceptOutOfOrder = true;
-    const bool parsed = ParseArchiveCsv(path, state, kMaxValues, data.delimiter, prompter, parse);
-    rows.Finish();
-    if (!parsed) {
+    if (!ParseArchiveCsv(path, state, kMaxValues, data.delimiter, prompter, parse)) {
         data = CArchiveData{};
         return false;
     }
