@@ -96,7 +96,7 @@ void CArchiveChartView::Rebuild() {
             valueAxes_.push_back(axis);
         }
         auto* s = new QLineSeries;
-        s->setName(QString::fromStdString(info.SeriesName()));
+        s->setName(QString::fromStdString(info.Label(static_cast<std::size_t>(column) + 1)));
         c->addSeries(s);
         s->attachAxis(timeAxis_);
         s->attachAxis(valueAxes_[static_cast<std::size_t>(it->second)]);

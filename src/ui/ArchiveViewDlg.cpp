@@ -189,9 +189,7 @@ void CArchiveViewDlg::ShowArchive() {
     columns_->clear();
     for (std::size_t c = 0; c < d.columns.size(); ++c) {
         const auto& info = d.columns[c];
-        QString text = QStringLiteral("%1: %2").arg(c + 1).arg(QString::fromStdString(info.SeriesName()));
-        if (!info.unit.empty()) text += QStringLiteral(" [%1]").arg(QString::fromStdString(info.unit));
-        auto* item = new QListWidgetItem(text);
+        auto* item = new QListWidgetItem(QString::fromStdString(info.Label(c + 1)));
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         // A column without any number (date-time values) has nothing to draw.
         const bool numbers = s.columns[c].count > 0;

@@ -14,6 +14,10 @@ std::string ArchiveColumnInfo::SeriesName() const {
     return meter.empty() ? name : name + " (" + meter + ")";
 }
 
+std::string ArchiveColumnInfo::Label(std::size_t number) const {
+    return fmt::format("{}{}: {}", number, unit.empty() ? std::string() : " [" + unit + "]", SeriesName());
+}
+
 std::size_t CArchiveData::BinaryBytes() const {
     return Rows() * (sizeof(std::uint16_t) + sizeof(std::uint32_t) + values.size() * sizeof(double));
 }

@@ -30,8 +30,12 @@ struct ArchiveColumnInfo {
     CsvColumn format;
     unsigned archOrd = 0;     // as written, counting from 1 (0: none)
 
-    // "description (adr. A, v.č. S)" as a chart names the column's series.
+    // "description (adr. A, v.č. S)": the meter's value.
     std::string SeriesName() const;
+    // "N [unit]: description (adr. A, v.č. S)" for the column numbered N (from 1): tells apart the
+    // columns of one meter, as the chart's legend and the list of columns show them (what tells
+    // them apart first, so that a legend short of room cuts only the meter's numbers).
+    std::string Label(std::size_t number) const;
 };
 
 class CArchiveData {

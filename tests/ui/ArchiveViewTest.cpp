@@ -63,10 +63,12 @@ private Q_SLOTS:
         viewer->show();
         viewer->Open(QString::fromStdString(csv.string()));
         QVERIFY(WaitLoaded(*viewer));
-        // The first four columns that hold numbers are charted, named by description, address and serial.
+        // The first four columns that hold numbers are charted, named by column, description, address,
+        // serial and unit: the two columns of one meter are told apart.
         QCOMPARE(viewer->Chart()->SeriesNames(),
-                 QStringList({QStringLiteral("Teplo (adr. 1, v.č. 111)"), QStringLiteral("Teplo (adr. 1, v.č. 111)"),
-                              QStringLiteral("Voda (adr. 2, v.č. 222)")}));
+                 QStringList({QStringLiteral("1 [kWh]: Teplo (adr. 1, v.č. 111)"),
+                              QStringLiteral("2 [m3]: Teplo (adr. 1, v.č. 111)"),
+                              QStringLiteral("3 [m3]: Voda (adr. 2, v.č. 222)")}));
         QVERIFY(viewer->Chart()->PointCount() > 0);
         QVERIFY(viewer->SummaryLine()->text().contains(QStringLiteral("Záznamů: 5")));
         QVERIFY(viewer->SummaryLine()->text().contains(QStringLiteral("od 01.01.2026 00:00:00")));
@@ -83,7 +85,7 @@ private Q_SLOTS:
         // Ticking the electricity column adds its series on the kWh axis.
         viewer->Columns()->item(4)->setCheckState(Qt::Checked);
         QCOMPARE(viewer->Chart()->SeriesNames().size(), 4);
-        QCOMPARE(viewer->Chart()->SeriesNames().last(), QStringLiteral("Elektřina (adr. 3, v.č. 333)"));
+        QCOMPARE(viewer->Chart()->SeriesNames().last(), QStringLiteral("5 [kWh]: Elektřina (adr. 3, v.č. 333)"));
         // Keys: Home shows everything, + halves the span, the right arrow moves to later times.
         CArchiveChartView* chart = viewer->Chart();
         QTest::keyClick(chart, Qt::Key_Home);
