@@ -40,6 +40,25 @@ struct Desk {
     }
 };
 
+// A simulated PLC with the desk's settings uploaded and three periods of records in its first
+// archive, and a control file that reads that archive into `csv`.
+struct RecordingPlc {
+    RecordingPlc(const Desk& desk, const fs::path& csv) : sim(plcsim::FamilyConfig("ordinary")) {
+        sim.Start();
+        sim.SetClock(1767225600 - 1);
+        tcp = "127.0.0.1:" + std::to_string(sim.Port());
+        const CliResult r = RunCliCaptured({"upload", (desk.dir / "s.arcm").string(), "--tcp", tcp});
+        uploaded = r.rc == 0;
+        EXPECT_TRUE(uploaded) << r.err;
+        sim.AdvanceClock(3 * 900 + 1);
+        cfg = desk.dir.Write("r.cfg", fmt::format("[TZ8-MBUS]\n-connection TCP {} 0\n1=\"{}\"\n", tcp, csv.string()));
+    }
+    plcsim::PlcSim sim;
+    std::string tcp;
+    fs::path cfg;
+    bool uploaded = false;
+};
+
 std::vector<std::string> Lines(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::vector<std::string> lines;
@@ -91,15 +110,9 @@ TEST(CliE2e, NewCsvFilesAreWindows1250AndReadBack) {
         EXPECT_FALSE(IsValidUtf8(bytes)) << delimiter;
         EXPECT_NE(Cp1250ToUtf8(bytes).find("Elektřina"), std::string::npos) << delimiter;
 
-        plcsim::PlcSim sim(plcsim::FamilyConfig("ordinary"));
-        sim.Start();
-        sim.SetClock(1767225600 - 1);
-        const std::string tcp = "127.0.0.1:" + std::to_string(sim.Port());
-        r = RunCliCaptured({"upload", (desk.dir / "s.arcm").string(), "--tcp", tcp});
-        ASSERT_EQ(r.rc, 0) << r.err;
-        sim.AdvanceClock(3 * 900 + 1);
-        const fs::path cfg = desk.dir.Write(
-            "r.cfg", fmt::format("[TZ8-MBUS]\n-connection TCP {} 0\n1=\"{}\"\n", tcp, csv.string()));
+        RecordingPlc plc(desk, csv);
+        ASSERT_TRUE(plc.uploaded);
+        const fs::path& cfg = plc.cfg;
         r = RunCliCaptured({"readout", cfg.string()});
         ASSERT_EQ(r.rc, 0) << r.err;
         EXPECT_EQ(r.out, "archiv 1: +4 záznamů -> " + csv.string() + "\n");
@@ -108,7 +121,7 @@ TEST(CliE2e, NewCsvFilesAreWindows1250AndReadBack) {
         EXPECT_EQ(after.substr(0, line1), bytes.substr(0, line1)) << "the header is copied byte for byte";
         EXPECT_FALSE(IsValidUtf8(after));
         EXPECT_EQ(Lines(csv).size(), 8u + 4);
-        sim.AdvanceClock(900);
+        plc.sim.AdvanceClock(900);
         r = RunCliCaptured({"readout", cfg.string()});
         ASSERT_EQ(r.rc, 0) << r.err;
         EXPECT_EQ(Lines(csv).size(), 8u + 5);
@@ -340,15 +353,9 @@ TEST(CliE2e, ReadoutJsonLinesAreTheRowsAppended) {
     const fs::path csv = desk.dir / "a.csv";
     CliResult r = desk.AddArchive(kExampleMeters, "all", csv);
     ASSERT_EQ(r.rc, 0) << r.err;
-    plcsim::PlcSim sim(plcsim::FamilyConfig("ordinary"));
-    sim.Start();
-    sim.SetClock(1767225600 - 1);
-    const std::string tcp = "127.0.0.1:" + std::to_string(sim.Port());
-    r = RunCliCaptured({"upload", (desk.dir / "s.arcm").string(), "--tcp", tcp});
-    ASSERT_EQ(r.rc, 0) << r.err;
-    sim.AdvanceClock(3 * 900 + 1);
-    const fs::path cfg =
-        desk.dir.Write("r.cfg", fmt::format("[TZ8-MBUS]\n-connection TCP {} 0\n1=\"{}\"\n", tcp, csv.string()));
+    RecordingPlc plc(desk, csv);
+    ASSERT_TRUE(plc.uploaded);
+    const fs::path& cfg = plc.cfg;
 
     std::size_t seen = 0;  // data rows already compared
     bool sawComma = false;
@@ -384,7 +391,7 @@ TEST(CliE2e, ReadoutJsonLinesAreTheRowsAppended) {
             }
         }
         seen += run;
-        sim.AdvanceClock(2 * 900);
+        plc.sim.AdvanceClock(2 * 900);
     }
     EXPECT_TRUE(sawComma) << "scaled values with a decimal comma were compared";
     EXPECT_EQ(Cells(TextLines(Cp1250ToUtf8(ReadFile(csv)))[0])[3], "Teplo byt 1");
