@@ -1,6 +1,7 @@
 #include "ui/ArchiveTableModel.h"
 
 #include "readout/PlcTime.h"
+#include "view/CsvNumber.h"
 
 namespace quillon::ui {
 
@@ -31,8 +32,12 @@ QVariant CArchiveTableModel::data(const QModelIndex& index, int role) const {
         return QString::fromStdString(column == 1 ? FormatPlcDate(dt) : FormatPlcTime(dt));
     }
     if (column < 3 + n) {
-        const double v = data_.values[static_cast<std::size_t>(column - 3)][row];
-        return std::isnan(v) ? QVariant() : QVariant(QString::fromStdString(view::FormatViewValue(v, decimal_)));
+        const auto c = static_cast<std::size_t>(column - 3);
+        const double v = data_.values[c][row];
+        if (std::isnan(v)) return {};
+        return QString::fromStdString(c < data_.columns.size() && data_.columns[c].IsDateTime()
+                                          ? view::FormatCsvDateTime(v)
+                                          : view::FormatViewValue(v, decimal_));
     }
     const std::uint16_t s = data_.status[static_cast<std::size_t>(column - 3 - n)][row];
     if (s == view::kNoStatus) return {};

@@ -190,10 +190,13 @@ void CArchiveViewDlg::ShowArchive() {
     for (std::size_t c = 0; c < d.columns.size(); ++c) {
         const auto& info = d.columns[c];
         auto* item = new QListWidgetItem(QString::fromStdString(info.Label(c + 1)));
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        // A column without any number (date-time values) has nothing to draw.
-        const bool numbers = s.columns[c].count > 0;
-        item->setCheckState(numbers && static_cast<int>(c) < kFirstShown ? Qt::Checked : Qt::Unchecked);
+        // Date-time values are times, not measurements: nothing to draw. A column without any
+        // number is not drawn at first.
+        if (!info.IsDateTime()) {
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            const bool numbers = s.columns[c].count > 0;
+            item->setCheckState(numbers && static_cast<int>(c) < kFirstShown ? Qt::Checked : Qt::Unchecked);
+        }
         columns_->addItem(item);
     }
     columns_->blockSignals(false);

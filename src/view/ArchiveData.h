@@ -30,6 +30,8 @@ struct ArchiveColumnInfo {
     CsvColumn format;
     unsigned archOrd = 0;     // as written, counting from 1 (0: none)
 
+    // The column holds date-time values (PLC time in seconds once loaded), not measurements.
+    bool IsDateTime() const { return unit == "date-time"; }
     // "description (adr. A, v.č. S)": the meter's value.
     std::string SeriesName() const;
     // "N [unit]: description (adr. A, v.č. S)" for the column numbered N (from 1): tells apart the

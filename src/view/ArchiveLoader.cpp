@@ -59,6 +59,9 @@ public:
 
     void DataRow(std::uint16_t id, std::uint32_t time, std::string_view cells) override {
         const std::size_t row = data_.times.size();
+        if (row == 0) {
+            for (const ArchiveColumnInfo& c : header) dateTime_.push_back(c.IsDateTime());
+        }
         data_.ids.push_back(id);
         data_.times.push_back(time);
         const std::string_view delim = state_.delimiterBytes;
@@ -73,7 +76,8 @@ public:
                     data_.values.emplace_back();
                     data_.values.back().resize(row, kNoValue);
                 }
-                data_.values[column].push_back(ScanCsvNumber(p, end, delim[0], data_.decimalComma));
+                data_.values[column].push_back(IsDateTime(column) ? ScanCsvDateTime(p, end, delim[0])
+                                                                  : ScanCsvNumber(p, end, delim[0], data_.decimalComma));
                 if (p == end) break;
                 ++p;  // the delimiter
             }
@@ -99,7 +103,8 @@ public:
                 data_.values.emplace_back();
                 data_.values.back().resize(row, kNoValue);
             }
-            data_.values[column].push_back(ParseCsvNumber(cell, data_.decimalComma));
+            data_.values[column].push_back(IsDateTime(column) ? ParseCsvDateTime(cell)
+                                                              : ParseCsvNumber(cell, data_.decimalComma));
         }
         for (; column < data_.values.size(); ++column) data_.values[column].push_back(kNoValue);
     }
@@ -110,8 +115,11 @@ public:
     }
 
 private:
+    bool IsDateTime(std::size_t column) const { return column < dateTime_.size() && dateTime_[column]; }
+
     CArchiveData& data_;
     const ArchCsvState& state_;
+    std::vector<char> dateTime_;  // per column: its cells are date-time values
     std::uint64_t fileSize_;
     const LoadOptions& options_;
     std::vector<std::string_view> split_;

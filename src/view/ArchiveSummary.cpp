@@ -61,6 +61,7 @@ CArchiveSummary::CArchiveSummary(const CArchiveData& data) : rows(data.Rows()) {
     FindGaps(data, period, gaps);
     columns.resize(data.values.size());
     for (std::size_t c = 0; c < data.values.size(); ++c) {
+        if (c < data.columns.size() && data.columns[c].IsDateTime()) continue;  // times, not measurements
         ColumnSummary& s = columns[c];
         const auto& v = data.values[c];
         for (std::size_t r = 0; r < v.size(); ++r) {

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <string>
 
+#include <fmt/format.h>
+
+#include "readout/PlcTime.h"
 #include "view/ArchiveData.h"
 
 namespace quillon::view {
@@ -87,6 +90,41 @@ double ScanCsvNumber(const char*& p, const char* end, char delimiter, bool& sawC
     }
     while (p < end && *p != delimiter) ++p;
     return ParseCsvNumber(std::string_view(start, static_cast<std::size_t>(p - start)), sawComma);
+}
+
+double ParseCsvDateTime(std::string_view cell) {
+    std::size_t i = 0;
+    // Between `least` and `most` digits at i; how many there were in `count`.
+    auto number = [&](std::size_t least, std::size_t most, unsigned& value, std::size_t& count) {
+        const std::size_t from = i;
+        value = 0;
+        while (i < cell.size() && i - from < most && IsDigit(cell[i])) value = value * 10 + unsigned(cell[i++] - '0');
+        count = i - from;
+        return count >= least;
+    };
+    auto take = [&](char c) { return i < cell.size() && cell[i] == c && (++i, true); };
+    while (i < cell.size() && cell[i] == ' ') ++i;
+    unsigned day, month, year, hour, minute;
+    std::size_t n, yearDigits;
+    if (!number(1, 2, day, n) || !take('.') || !number(1, 2, month, n) || !take('.') || !number(2, 4, year, yearDigits) ||
+        !take(' ') || !number(1, 2, hour, n) || !take(':') || !number(1, 2, minute, n))
+        return kNoValue;
+    if (i < cell.size() && cell[i] != ' ' && cell[i] != '\r') return kNoValue;  // " DST", " {not valid}" may follow
+    if (yearDigits == 2) year += 2000;  // "01.01.26"
+    if (day < 1 || day > 31 || month < 1 || month > 12 || hour > 23 || minute > 59 || year < 1970 || year > 2105)
+        return kNoValue;
+    return static_cast<double>(MakePlcTime(year, month, day, hour, minute, 0));
+}
+
+double ScanCsvDateTime(const char*& p, const char* end, char delimiter) {
+    const char* const start = p;
+    while (p < end && *p != delimiter) ++p;
+    return ParseCsvDateTime(std::string_view(start, static_cast<std::size_t>(p - start)));
+}
+
+std::string FormatCsvDateTime(double plcTime) {
+    const PlcDateTime dt = BreakDownPlcTime(static_cast<std::uint32_t>(plcTime));
+    return FormatPlcDate(dt) + " " + FormatPlcTime(dt).substr(0, 5);
 }
 
 }  // namespace quillon::view

@@ -207,6 +207,28 @@ TEST(CsvNumber, CellsAsTheWritersMakeThem) {
     }
 }
 
+// Date-time cells as the writer makes them ("DD.MM.YYYY hh:mm", a mark after it), and a two-digit
+// year from older files, read as PLC time and shown again as the CSV shows them.
+TEST(CsvNumber, DateTimeCells) {
+    struct Case {
+        const char* cell;
+        const char* shown;  // nullptr: no date-time
+    };
+    const Case cases[] = {{"14.11.2023 22:13", "14.11.2023 22:13"}, {"01.01.26 10:00 DST", "01.01.2026 10:00"},
+                          {"31.12.2099 23:59 {not valid}", "31.12.2099 23:59"}, {"1.2.2024 3:04", "01.02.2024 03:04"},
+                          {"32.01.2024 10:00", nullptr}, {"01.13.2024 10:00", nullptr}, {"01.01.2024 24:00", nullptr},
+                          {"01.01.2024", nullptr}, {"12345.678", nullptr}, {"", nullptr}, {"??", nullptr}};
+    for (const Case& c : cases) {
+        const double t = ParseCsvDateTime(c.cell);
+        if (!c.shown) {
+            EXPECT_TRUE(std::isnan(t)) << c.cell;
+            continue;
+        }
+        ASSERT_FALSE(std::isnan(t)) << c.cell;
+        EXPECT_EQ(FormatCsvDateTime(t), c.shown) << c.cell;
+    }
+}
+
 // Every pixel column's smallest and largest value survives, whatever the range and width.
 TEST(Decimation, KeepsEveryExtreme) {
     std::mt19937 random(7);
