@@ -192,7 +192,9 @@ void CArchiveViewDlg::ShowArchive() {
         auto* item = new QListWidgetItem(QString::fromStdString(info.Label(c + 1)));
         // Date-time values are times, not measurements: nothing to draw. A column without any
         // number is not drawn at first.
-        if (!info.IsDateTime()) {
+        if (info.IsDateTime()) {
+            item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
+        } else {
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             const bool numbers = s.columns[c].count > 0;
             item->setCheckState(numbers && static_cast<int>(c) < kFirstShown ? Qt::Checked : Qt::Unchecked);
