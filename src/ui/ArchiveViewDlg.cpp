@@ -190,15 +190,12 @@ void CArchiveViewDlg::ShowArchive() {
     for (std::size_t c = 0; c < d.columns.size(); ++c) {
         const auto& info = d.columns[c];
         auto* item = new QListWidgetItem(QString::fromStdString(info.Label(c + 1)));
-        // Date-time values are times, not measurements: nothing to draw. A column without any
-        // number is not drawn at first.
-        if (info.IsDateTime()) {
-            item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
-        } else {
-            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-            const bool numbers = s.columns[c].count > 0;
-            item->setCheckState(numbers && static_cast<int>(c) < kFirstShown ? Qt::Checked : Qt::Unchecked);
-        }
+        // A column without any number is not drawn at first; date-time values are times, not
+        // measurements, and are never drawn.
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        const bool numbers = s.columns[c].count > 0;
+        item->setCheckState(numbers && static_cast<int>(c) < kFirstShown ? Qt::Checked : Qt::Unchecked);
+        if (info.IsDateTime()) item->setFlags(item->flags() & ~Qt::ItemIsEnabled);  // shown greyed
         columns_->addItem(item);
     }
     columns_->blockSignals(false);

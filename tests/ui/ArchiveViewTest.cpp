@@ -81,7 +81,7 @@ private Q_SLOTS:
         QCOMPARE(m->index(1, 3).data().toString(), QStringLiteral("1,75"));
         QCOMPARE(m->index(3, 1).data().toString(), QStringLiteral("01.01.2026"));
         QCOMPARE(m->index(3, 6).data().toString(), QStringLiteral("01.01.2026 01:15"));  // a date-time value
-        QVERIFY(!(viewer->Columns()->item(3)->flags() & Qt::ItemIsUserCheckable));  // and not one to chart
+        QVERIFY(!(viewer->Columns()->item(3)->flags() & Qt::ItemIsEnabled));  // and not one to chart
         QCOMPARE(m->index(3, 10).data().toString(), QStringLiteral("2|0x1A"));
         QVERIFY(!m->index(2, 10).data().isValid());
         // Ticking the electricity column adds its series on the kWh axis.
