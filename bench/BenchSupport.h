@@ -31,10 +31,11 @@ public:
     }
 };
 
-// The same frames over a plain blocking socket: send one, read until its reply's CR, next.
+// The same frames over a plain blocking socket to 127.0.0.1:`port`: send one, read until its
+// reply's CR, next. The first frame goes once more before the timing starts, as a client's opening.
 class RawRun {
 public:
-    RawRun(plcsim::PlcSim& sim, const std::vector<std::string>& frames) : sim_(sim), frames_(frames) {}
+    RawRun(std::uint16_t port, const std::vector<std::string>& frames) : port_(port), frames_(frames) {}
     double Read() {
         Connect();
         Exchange(frames_.front());  // the simulator has taken the connection: like the client's opening
@@ -59,13 +60,13 @@ private:
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in peer{};
         peer.sin_family = AF_INET;
-        peer.sin_port = htons(sim_.Port());
+        peer.sin_port = htons(port_);
         peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         if (::connect(fd_, reinterpret_cast<sockaddr*>(&peer), sizeof peer) != 0) throw std::runtime_error("connect");
         int one = 1;
         ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     }
-    plcsim::PlcSim& sim_;
+    std::uint16_t port_;
     const std::vector<std::string>& frames_;
     int fd_ = -1;
     char buffer_[4096];

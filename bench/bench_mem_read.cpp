@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
+
 extern char** environ;
 
 namespace {
@@ -165,7 +167,8 @@ void NoDelay(int fd) {
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 }
 
-// The raw server: a forked process that answers every line with the next recorded reply.
+// The raw server: a forked process that answers every line with the recorded reply of its frame
+// (the client sends the first frame twice: once before its timing starts).
 pid_t StartRawServer(const std::vector<Exchange>& exchanges, int rounds, int& port) {
     const int listener = Listener(port);
     const pid_t pid = fork();
@@ -177,13 +180,14 @@ pid_t StartRawServer(const std::vector<Exchange>& exchanges, int rounds, int& po
         const int fd = accept(listener, nullptr, nullptr);
         NoDelay(fd);
         char buffer[4096];
-        std::size_t next = 0;
+        std::size_t line = 0;
         for (;;) {
             const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
             if (n <= 0) break;
             for (ssize_t i = 0; i < n; ++i) {
                 if (buffer[i] != '\r') continue;
-                const std::string& reply = exchanges[next++ % exchanges.size()].reply;
+                const std::string& reply = exchanges[(line == 0 ? 0 : line - 1) % exchanges.size()].reply;
+                ++line;
                 if (send(fd, reply.data(), reply.size(), MSG_NOSIGNAL) != ssize_t(reply.size())) _exit(1);
             }
         }
@@ -192,32 +196,16 @@ pid_t StartRawServer(const std::vector<Exchange>& exchanges, int rounds, int& po
     _exit(0);
 }
 
-// The raw client: connect, then each frame and its reply; returns the wall time, CPU in `cpu`.
-double RunRaw(int port, const std::vector<Exchange>& exchanges, double& cpu) {
-    timespec cpuStart{}, cpuEnd{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuStart);
-    const auto start = Clock::now();
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in peer{};
-    peer.sin_family = AF_INET;
-    peer.sin_port = htons(std::uint16_t(port));
-    peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&peer), sizeof peer) != 0) throw std::runtime_error("connect");
-    NoDelay(fd);
-    char buffer[4096];
-    for (const Exchange& e : exchanges) {
-        if (send(fd, e.frame.data(), e.frame.size(), MSG_NOSIGNAL) != ssize_t(e.frame.size()))
-            throw std::runtime_error("send");
-        for (bool done = false; !done;) {
-            const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-            if (n <= 0) throw std::runtime_error("recv");
-            done = buffer[n - 1] == '\r';
-        }
-    }
-    close(fd);
-    const double seconds = Seconds(Clock::now() - start);
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuEnd);
-    cpu = double(cpuEnd.tv_sec - cpuStart.tv_sec) + double(cpuEnd.tv_nsec - cpuStart.tv_nsec) / 1e9;
+// The raw client against `port`; returns its wall time, its CPU time in `cpu`.
+double RunRaw(int port, const std::vector<std::string>& frames, double& cpu) {
+    auto threadCpu = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+    };
+    const double cpuStart = threadCpu();
+    const double seconds = quillon::bench::RawRun(static_cast<std::uint16_t>(port), frames).Read();
+    cpu = threadCpu() - cpuStart;
     return seconds;
 }
 
@@ -238,36 +226,38 @@ int main(int argc, char** argv) {
     try {
         Simulator sim;
         const std::vector<Exchange> exchanges = RecordExchanges(sim.Port());
+        std::vector<std::string> frames;
+        for (const Exchange& e : exchanges) frames.push_back(e.frame);
         int rawPort = 0;
         const pid_t rawServer = StartRawServer(exchanges, rounds + 1, rawPort);
         double ignored = 0;
-        RunRaw(rawPort, exchanges, ignored);  // warm-up
+        RunRaw(rawPort, frames, ignored);  // warm-up
         double cliBest = 1e30, rawBest = 1e30, cliCpu = 1e30, rawCpu = 1e30, rawSimBest = 1e30;
         for (int round = 0; round < rounds; ++round) {  // alternate, so that both see the same machine
             double c = 0;
             cliBest = std::min(cliBest, RunClient(sim.Port(), c));
             cliCpu = std::min(cliCpu, c);
-            rawBest = std::min(rawBest, RunRaw(rawPort, exchanges, c));
+            rawBest = std::min(rawBest, RunRaw(rawPort, frames, c));
             rawCpu = std::min(rawCpu, c);
         }
         Reap(rawServer);
         // Where the time goes: the raw client against the real simulator.
         for (int round = 0; round < std::min(rounds, 3); ++round) {
             double c = 0;
-            rawSimBest = std::min(rawSimBest, RunRaw(sim.Port(), exchanges, c));
+            rawSimBest = std::min(rawSimBest, RunRaw(sim.Port(), frames, c));
         }
 
-        const double frames = double(exchanges.size());
+        const double frameCount = double(exchanges.size());
         const double ratio = rawBest / cliBest;
         std::printf("mem read %s %s on CPU %d: %zu frames, best of %d\n", kAddress, kCount, cpu, exchanges.size(),
                     rounds);
         std::printf("  %-40s %9s %10s %14s\n", "", "ms", "frames/s", "CPU us/frame");
-        std::printf("  %-40s %9.1f %10.0f %14.2f\n", "raw client <-> raw server", rawBest * 1e3, frames / rawBest,
-                    rawCpu / frames * 1e6);
+        std::printf("  %-40s %9.1f %10.0f %14.2f\n", "raw client <-> raw server", rawBest * 1e3, frameCount / rawBest,
+                    rawCpu / frameCount * 1e6);
         std::printf("  %-40s %9.1f %10.0f %14s\n", "raw client <-> quillon-plcsim", rawSimBest * 1e3,
-                    frames / rawSimBest, "");
+                    frameCount / rawSimBest, "");
         std::printf("  %-40s %9.1f %10.0f %14.2f\n", "quillon-cli <-> quillon-plcsim (whole run)", cliBest * 1e3,
-                    frames / cliBest, cliCpu / frames * 1e6);
+                    frameCount / cliBest, cliCpu / frameCount * 1e6);
         std::printf("ratio (raw time / program time): %.2f, target >= 0.70 - %s\n", ratio,
                     ratio >= 0.7 ? "met" : "NOT met");
         return 0;

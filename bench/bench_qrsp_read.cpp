@@ -94,7 +94,7 @@ int main() {
         plcsim::PlcSim sim(config);
         sim.Start();
         ClientRun client(sim, c);
-        RawRun raw(sim, client.Frames());
+        RawRun raw(sim.Port(), client.Frames());
         raw.Read();  // warm-up
         double clientBest = 1e30, rawBest = 1e30;  // alternate, so that both see the same machine
         for (int round = 0; round < kRounds; ++round) {

@@ -105,7 +105,7 @@ int main() {
         sim.AdvanceClock(c.records * kPeriod);  // a full ring
 
         const std::vector<std::string> frames = RingFrames(sim);
-        RawRun raw(sim, frames);
+        RawRun raw(sim.Port(), frames);
         double rawBest = 1e30;
         for (int i = 0; i < 5; ++i) rawBest = std::min(rawBest, raw.Read());
 

@@ -372,7 +372,8 @@ bool ParseArchiveCsv(const std::filesystem::path& path, ArchCsvState& st, unsign
             st.lastTime = time;
             st.lastId = id;
             // A reader that keeps the rows needs every one of them.
-            if (st.numRows == 1 && !sink && !skipToTail(after)) return fail({lineNo + 1, 1, "chyba v průběhu čtení souboru."});
+            if (st.numRows == 1 && !sink && !skipToTail(after))
+                return fail({lineNo + 1, 1, "chyba v průběhu čtení souboru."});
             continue;
         }
         SplitCsvRow(line, delim, cells);

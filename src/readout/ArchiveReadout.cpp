@@ -303,7 +303,7 @@ public:
             const std::uint32_t t = GetU32(rec);
             if (t >= kNoRecordTime) continue;
             if (t < lastAppended) {
-                ctx_.skippedRecords = static_cast<std::uint32_t>(k + 1);
+                skipped_ = static_cast<std::uint32_t>(k + 1);
                 skippedFromId_ = GetU16(rec + 4);
                 end_ = k;
                 break;
@@ -323,23 +323,25 @@ public:
             }
             row += '\n';
             out_.Write(row);
-            ++ctx_.appendedRecords;
+            ++appended_;
             if (check_.IsOpen()) check_.Write(statusRow + "\n");
         }
     }
 
-    // Everything closed; the new copy reaches the disk before any rename. False (told) when it
-    // could not be written: the CSV stays as it was and no record counts as appended.
+    // Everything closed; the new copy reaches the disk before any rename, and only then do its
+    // records count as appended. False (told) when it could not be written: the CSV stays as it was.
     bool Finish() {
         csv_.file.Close();
         if (check_.IsOpen()) check_.Finish(checkPath_, false);
-        if (out_.Finish(newPath_, true)) return true;
+        if (out_.Finish(newPath_, true)) {
+            ctx_.appendedRecords = appended_;
+            ctx_.skippedRecords = skipped_;
+            return true;
+        }
         std::error_code ec;
         fs::remove(newPath_, ec);
         p_.Error(fmt::format("{}\n\nZápis nové kopie souboru archivu se nezdařil, soubor '{}' zůstal beze změny.",
                              out_.Ok() ? SystemErrorText(EIO) : out_.Error(), csvPath_.string()));
-        ctx_.appendedRecords = 0;
-        ctx_.skippedRecords = 0;
         return false;
     }
 
@@ -390,6 +392,8 @@ private:
     const std::vector<std::uint8_t>* buffer_ = nullptr;
     std::int64_t first_ = -1;  // the first record appended
     std::int64_t end_ = -1;    // the records appended run from first_ down to just above this
+    std::uint32_t appended_ = 0;  // rows written into the new copy
+    std::uint32_t skipped_ = 0;   // records left out after the PLC's clock went back
     std::uint16_t skippedFromId_ = 0;
     OutFile out_, check_;
 };

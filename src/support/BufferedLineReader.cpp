@@ -2,18 +2,15 @@
 
 #include <cstring>
 
+#include "support/StdioFileOE.h"
+
 namespace quillon {
 
 BufferedLineReader::BufferedLineReader(std::FILE* file, std::size_t bufferSize)
     : file_(file), buffer_(bufferSize) {}
 
 bool BufferedLineReader::SeekTo(std::uint64_t position) {
-#ifdef _WIN32
-    const bool ok = _fseeki64(file_, static_cast<__int64>(position), SEEK_SET) == 0;
-#else
-    const bool ok = fseeko(file_, static_cast<off_t>(position), SEEK_SET) == 0;
-#endif
-    if (!ok) return false;
+    if (!SeekFile(file_, position)) return false;
     begin_ = end_ = 0;
     long_.clear();
     position_ = position;

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "support/StdioFileOE.h"
+
 #ifdef __linux__
 #include <fcntl.h>
 #include <unistd.h>
@@ -17,16 +19,8 @@ namespace {
 constexpr std::size_t kChunk = 8 << 20;  // bytes a kernel copy call takes
 #endif
 
-bool Seek(std::FILE* file, std::uint64_t offset, int whence) {
-#ifdef _WIN32
-    return _fseeki64(file, static_cast<__int64>(offset), whence) == 0;
-#else
-    return fseeko(file, static_cast<off_t>(offset), whence) == 0;
-#endif
-}
-
 bool BufferedCopy(std::FILE* in, std::uint64_t offset, std::uint64_t count, std::FILE* out, int& error) {
-    if (!Seek(in, offset, SEEK_SET)) {
+    if (!SeekFile(in, offset)) {
         error = errno ? errno : EIO;
         return false;
     }
@@ -62,6 +56,7 @@ bool CopyFileRange(std::FILE* in, std::uint64_t offset, std::uint64_t count, std
 #ifdef __linux__
     const int inFd = fileno(in), outFd = fileno(out);
     loff_t at = static_cast<loff_t>(offset);
+    off_t written = ::lseek(outFd, 0, SEEK_CUR);  // where the copy lands in `out`
     while (count > 0) {
         const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(count, kChunk));
         const ssize_t n = ::copy_file_range(inFd, &at, outFd, nullptr, chunk, 0);
@@ -69,8 +64,10 @@ bool CopyFileRange(std::FILE* in, std::uint64_t offset, std::uint64_t count, std
             count -= static_cast<std::uint64_t>(n);
             // The disk starts writing what has been copied while the copy goes on: the flush
             // that follows the copy then has little left to wait for.
-            const off_t end = ::lseek(outFd, 0, SEEK_CUR);
-            if (end > 0) ::sync_file_range(outFd, end - n, n, SYNC_FILE_RANGE_WRITE);
+            if (written >= 0) {
+                ::sync_file_range(outFd, written, n, SYNC_FILE_RANGE_WRITE);
+                written += n;
+            }
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -90,14 +87,9 @@ bool CopyFileRange(std::FILE* in, std::uint64_t offset, std::uint64_t count, std
 }
 
 int LastFileByte(std::FILE* file, std::uint64_t from) {
-    if (!Seek(file, 0, SEEK_END)) return -1;
-#ifdef _WIN32
-    const __int64 size = _ftelli64(file);
-#else
-    const off_t size = ftello(file);
-#endif
-    if (size <= 0 || static_cast<std::uint64_t>(size) <= from ||
-        !Seek(file, static_cast<std::uint64_t>(size - 1), SEEK_SET))
+    if (!SeekFile(file, 0, SEEK_END)) return -1;
+    const std::int64_t size = TellFile(file);
+    if (size <= 0 || static_cast<std::uint64_t>(size) <= from || !SeekFile(file, static_cast<std::uint64_t>(size - 1)))
         return -1;
     const int c = std::fgetc(file);
     return c == EOF ? -1 : c;

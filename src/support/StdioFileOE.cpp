@@ -6,6 +6,22 @@
 
 namespace quillon {
 
+bool SeekFile(std::FILE* file, std::uint64_t offset, int whence) {
+#ifdef _WIN32
+    return _fseeki64(file, static_cast<__int64>(offset), whence) == 0;
+#else
+    return fseeko(file, static_cast<off_t>(offset), whence) == 0;
+#endif
+}
+
+std::int64_t TellFile(std::FILE* file) {
+#ifdef _WIN32
+    return _ftelli64(file);
+#else
+    return ftello(file);
+#endif
+}
+
 CStdioFileOE::~CStdioFileOE() { Close(); }
 
 bool CStdioFileOE::Open(const std::filesystem::path& path, const char* mode) {

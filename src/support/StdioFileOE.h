@@ -1,11 +1,17 @@
 #pragma once
 // A C stdio file that keeps the system's explanation when it cannot be opened.
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
 namespace quillon {
+
+// Moves a stdio file's position to `offset` (whence: SEEK_SET, SEEK_CUR, SEEK_END), beyond 2 GiB too.
+bool SeekFile(std::FILE* file, std::uint64_t offset, int whence = SEEK_SET);
+// The file's position, -1 on failure.
+std::int64_t TellFile(std::FILE* file);
 
 class CStdioFileOE {
 public:

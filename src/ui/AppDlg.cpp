@@ -200,12 +200,12 @@ void CAppDlg::OnConnectSettings() {
 void CAppDlg::OnViewArchive(const QString& path) {
     QString file = path;
     if (file.isEmpty()) {
-        FileDialogSpec spec;
-        spec.title = "Zobrazit archiv CSV";
-        spec.filter = "CSV soubory (*.csv)|*.csv||";
-        spec.defaultExt = "csv";
-        spec.mustExist = true;
-        const auto chosen = prompter_->OpenFile(spec);
+        FileDialogSpec dialog;
+        dialog.title = "Zobrazit archiv CSV";
+        dialog.filter = "CSV soubory (*.csv)|*.csv||";
+        dialog.defaultExt = "csv";
+        dialog.mustExist = true;
+        const auto chosen = prompter_->OpenFile(dialog);
         if (!chosen) return;
         file = QString::fromStdString(chosen->string());
     }
