@@ -9,6 +9,7 @@
 #include "device/KVDev.h"
 #include "app/LibraryConnection.h"
 #include "device/ValueType.h"
+#include "readout/ArchivePaths.h"
 #include "readout/ArchiveTypeTable.h"
 #include "readout/ReadoutCfg.h"
 #include "support/NumberText.h"
@@ -61,7 +62,7 @@ bool ReadControlFile(CAppState& app, const ArchiveTypeEntry& type, ReadoutCfg& c
         }
         std::string error;
         cfg = ReadoutCfg{};
-        if (ReadReadoutCfg(cfgPath, error, type.type, cfg)) break;
+        if (ReadReadoutCfg(cfgPath, error, type.type, cfg) && CheckArchivePaths(cfg, error)) break;
         std::string second = "Konec";
         MessageAnswer a = p.Message(MsgKind::Error,
                                     fmt::format("Chyba čtení nastavení ze souboru\n{} :\n -> {}\n\nVybrat jiný soubor ?",

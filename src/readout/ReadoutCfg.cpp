@@ -64,6 +64,7 @@ struct Entry {
     unsigned number = 0;
     // archive
     std::string path;
+    unsigned line = 0;
 };
 
 // An IPv4 address a.b.c.d at the start of `s`; consumes it.
@@ -188,14 +189,17 @@ bool ReadReadoutCfg(const std::filesystem::path& path, std::string& errorText, i
     std::vector<Entry> entries;
     CommentLineReader reader;
     std::string line;
-    for (;;) {
+    for (unsigned lineNo = 1;; ++lineNo) {
         if (!reader.ReadCleanLine(file.Handle(), line)) {
             errorText = "chyba v průběhu čtení souboru.";
             return false;
         }
         std::string_view text = Trim(line);
         if (!text.empty()) {
-            if (auto e = ParseLine(text)) entries.push_back(std::move(*e));
+            if (auto e = ParseLine(text)) {
+                e->line = lineNo;
+                entries.push_back(std::move(*e));
+            }
         }
         if (reader.AtEnd()) break;
     }
@@ -252,6 +256,7 @@ bool ReadReadoutCfg(const std::filesystem::path& path, std::string& errorText, i
                     }
                 }
                 cfg.archives.emplace_back(e.number, e.path);
+                cfg.archiveLines.push_back(e.line);
                 break;
             case Kind::Section: break;
         }
