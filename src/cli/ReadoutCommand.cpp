@@ -28,6 +28,7 @@ struct ReadoutArgs {
     std::string out;
     std::string usbIndex;
     bool json = false;
+    bool acceptDisorder = false;
 };
 
 constexpr const char* kJsonHelp =
@@ -77,6 +78,7 @@ int RunReadoutCommand(const ReadoutArgs& args, bool changeMode) {
     prompter.answerPolicy = [&](const Question& q) -> std::optional<int> {
         if (q.text == "Pokusit se zopakovat vyčtení ?") return retriesLeft-- > 0 ? 1 : 0;
         if (q.text == "Soubor se zadaným jménem již existuje, ma být přepsán ?") return 1;  // named by --out
+        if (q.text.starts_with("Záznamy v souboru nejsou ve správném pořadí")) return args.acceptDisorder ? 1 : 0;
         return std::nullopt;
     };
     if (args.archive) prompter.numberTexts.push_back(std::to_string(args.archive));
@@ -164,6 +166,10 @@ void AddReadoutCommands(CLI::App& app, CommandList& commands) {
     readout->add_option("--usb-index", args->usbIndex, "with several PLCs on USB: take the N-th offered (1 = first)")
         ->type_name("N");
     readout->add_flag("--json", args->json, kJsonHelp);
+    readout->add_flag("--accept-disorder", args->acceptDisorder,
+                      "append to a CSV file whose rows are out of order (a file edited by hand) instead of stopping: "
+                      "answers \"Ano\" to \"Záznamy v souboru nejsou ve správném pořadí, přesto pokračovat ?\"; the "
+                      "new records are those later than the file's last row");
     readout->add_option("--trace", args->trace, "write every frame sent and received to FILE")->type_name("FILE");
     commands.push_back({readout, [args] { return RunReadoutCommand(*args, false); }});
 

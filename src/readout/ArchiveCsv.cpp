@@ -364,7 +364,10 @@ bool ParseArchiveCsv(const std::filesystem::path& path, ArchCsvState& st, unsign
             if (st.numRows == 0) {
                 st.firstTime = time;
                 st.firstId = id;
-            } else if (!resumed && (time < st.lastTime || (id < st.lastId && st.lastId != 65535))) {
+            } else if (!resumed &&
+                       (time < st.lastTime || (id < st.lastId && st.lastId != 65535 && time == st.lastTime))) {
+                // IDs that start again with a later time are a new run of records (settings
+                // uploaded again restart the PLC's IDs): the records are in order by their time.
                 outOfOrder = true;
             }
             resumed = false;

@@ -6,7 +6,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
+#include <sstream>
 
 #include <fmt/format.h>
 
@@ -83,4 +86,80 @@ TEST(HostilePathsE2e, ControlCharactersAndSharedFilesAreRefusedBeforeConnecting)
         EXPECT_EQ(ReadFile(xb), kHeatCsv);
         EXPECT_EQ(std::distance(fs::directory_iterator(desk.dir.Path()), fs::directory_iterator()), 3);
     }
+}
+
+namespace {
+
+// (ID, time text) of each data row.
+std::vector<std::pair<std::string, std::string>> Rows(const fs::path& csv) {
+    std::vector<std::pair<std::string, std::string>> rows;
+    std::istringstream in(ReadFile(csv));
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || !std::isdigit(static_cast<unsigned char>(line[0]))) continue;
+        const auto a = line.find(';'), b = line.find(';', a + 1), c = line.find(';', b + 1);
+        rows.emplace_back(line.substr(0, a), line.substr(a + 1, c - a - 1));
+    }
+    return rows;
+}
+
+}  // namespace
+
+// Settings uploaded again start the PLC's IDs at 0: the read-outs after it append the new records
+// (later by time) without asking, every time. A file whose rows a person put out of order asks,
+// which --accept-disorder answers.
+TEST(HostilePathsE2e, ReadoutsAfterIdsStartAgainNeedNoAnswer) {
+    Desk desk;
+    const fs::path csv = desk.dir / "a.csv", arcm = desk.dir / "s.arcm";
+    CliResult r = RunCliCaptured({"add-archive", arcm.string(), "--meters",
+                                  (fs::path(QUILLON_SOURCE_DIR) / "examples" / "meters.mmbc").string(), "--values",
+                                  "2", "--records", "100", "--period", "900", "--start", "2026-01-01 00:00:00",
+                                  "--csv", csv.string()});
+    ASSERT_EQ(r.rc, 0) << r.err;
+    plcsim::PlcSim sim(plcsim::FamilyConfig("ordinary"));
+    sim.Start();
+    sim.SetClock(1767225600 - 1);
+    const std::string tcp = "127.0.0.1:" + std::to_string(sim.Port());
+    r = RunCliCaptured({"upload", arcm.string(), "--tcp", tcp});
+    ASSERT_EQ(r.rc, 0) << r.err;
+    sim.AdvanceClock(3 * 900 + 1);
+    const fs::path cfg = desk.Cfg(tcp, "1=\"" + csv.string() + "\"\n");
+    r = RunCliCaptured({"readout", cfg.string()});
+    ASSERT_EQ(r.rc, 0) << r.err;
+    r = RunCliCaptured({"upload", arcm.string(), "--tcp", tcp, "--yes"});
+    ASSERT_EQ(r.rc, 0) << r.err;
+    for (int run = 0; run < 3; ++run) {
+        sim.AdvanceClock(2 * 900);
+        r = RunCliCaptured({"readout", cfg.string()});
+        ASSERT_EQ(r.rc, 0) << "run " << run << ": " << r.err;
+    }
+    auto rows = Rows(csv);
+    ASSERT_GT(rows.size(), 6u);
+    EXPECT_LT(std::stoi(rows[4].first), std::stoi(rows[3].first)) << "the IDs started again";
+    auto times = [&] {
+        std::vector<std::uint32_t> t;
+        for (const auto& [id, text] : Rows(csv)) {
+            unsigned d, mo, y, h, mi, s;
+            EXPECT_EQ(std::sscanf(text.c_str(), "%u.%u.%u;%u:%u:%u", &d, &mo, &y, &h, &mi, &s), 6) << text;
+            t.push_back(((((y * 13 + mo) * 32 + d) * 24 + h) * 60 + mi) * 60 + s);
+        }
+        return t;
+    };
+    const std::vector<std::uint32_t> t = times();
+    EXPECT_TRUE(std::adjacent_find(t.begin(), t.end(), std::greater_equal<>()) == t.end()) << "times grow";
+
+    // The first two rows swapped by hand.
+    std::string text = ReadFile(csv);
+    const auto first = text.find("\n00;") + 1, second = text.find('\n', first) + 1, third = text.find('\n', second) + 1;
+    text = text.substr(0, first) + text.substr(second, third - second) + text.substr(first, second - first) +
+           text.substr(third);
+    desk.dir.Write("a.csv", text);
+    sim.AdvanceClock(900);
+    r = RunCliCaptured({"readout", cfg.string()});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_NE(r.err.find("Záznamy v souboru nejsou ve správném pořadí, přesto pokračovat ?"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(ReadFile(csv), text);
+    r = RunCliCaptured({"readout", cfg.string(), "--accept-disorder"});
+    EXPECT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ(Rows(csv).size(), rows.size() + 1);
 }
