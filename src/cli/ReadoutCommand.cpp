@@ -29,6 +29,7 @@ struct ReadoutArgs {
     std::string usbIndex;
     bool json = false;
     bool acceptDisorder = false;
+    bool overwrite = false;
 };
 
 constexpr const char* kJsonHelp =
@@ -77,7 +78,7 @@ int RunReadoutCommand(const ReadoutArgs& args, bool changeMode) {
     int retriesLeft = args.retries;
     prompter.answerPolicy = [&](const Question& q) -> std::optional<int> {
         if (q.text == "Pokusit se zopakovat vyčtení ?") return retriesLeft-- > 0 ? 1 : 0;
-        if (q.text == "Soubor se zadaným jménem již existuje, ma být přepsán ?") return 1;  // named by --out
+        if (q.text == "Soubor se zadaným jménem již existuje, ma být přepsán ?") return args.overwrite ? 1 : 0;
         if (q.text.starts_with("Záznamy v souboru nejsou ve správném pořadí")) return args.acceptDisorder ? 1 : 0;
         return std::nullopt;
     };
@@ -113,7 +114,7 @@ int RunReadoutCommand(const ReadoutArgs& args, bool changeMode) {
     if (json.Failed()) {
         std::cerr << "--json: writing to stdout failed; the records are stored in their files, but not all were "
                      "printed\n";
-        return 1;
+        return args.overwrite ? 1 : 0;
     }
     return result.started && result.completed ? 0 : 1;
 }
@@ -182,6 +183,7 @@ void AddReadoutCommands(CLI::App& app, CommandList& commands) {
         ->check(CLI::NonNegativeNumber);
     changes->add_option("--usb-index", changeArgs->usbIndex, "with several PLCs on USB: take the N-th offered (1 = first)")
         ->type_name("N");
+    changes->add_flag("--overwrite", changeArgs->overwrite, "replace the --out file when it exists (without it, exit 1)");
     changes->add_flag("--json", changeArgs->json, kJsonHelp);
     changes->add_option("--trace", changeArgs->trace, "write every frame sent and received to FILE")
         ->type_name("FILE");

@@ -4,6 +4,7 @@
 
 #include "readout/ArchiveCsv.h"
 #include "support/FileIdentity.h"
+#include "support/Prompter.h"
 
 namespace fs = std::filesystem;
 
@@ -85,6 +86,27 @@ std::optional<std::string> ChangeFileRefusal(const fs::path& path, const Readout
         }
     }
     return std::nullopt;
+}
+
+std::optional<fs::path> ChooseChangeFile(CPrompter& p, const ReadoutCfg* cfg, bool& named) {
+    const FileDialogSpec dialog{"Zvol soubor pro uložení obsahu archivu změn", "CSV soubory (*.csv)|*.csv||", "csv",
+                                {}, false, false};
+    named = false;
+    for (;;) {
+        auto chosen = p.SaveFile(dialog);
+        if (!chosen) return std::nullopt;
+        named = true;
+        if (auto refusal = ChangeFileRefusal(*chosen, cfg)) {
+            p.Error(*refusal);
+            continue;
+        }
+        std::error_code ec;
+        if (!fs::exists(*chosen, ec)) return chosen;
+        const std::string cancel = "Zrušit";
+        if (p.Message(MsgKind::Info, "Soubor se zadaným jménem již existuje, ma být přepsán ?", "Ano", &cancel).result ==
+            1)
+            return chosen;
+    }
 }
 
 }  // namespace quillon

@@ -9,10 +9,12 @@
 
 #include <fmt/format.h>
 
+#include "readout/ArchivePaths.h"
 #include "readout/MbusValue.h"
 #include "readout/PlcTime.h"
 #include "readout/RecordSink.h"
 #include "support/Prompter.h"
+#include "support/FileIdentity.h"
 #include "support/FileRangeCopy.h"
 #include "support/StdioFileOE.h"
 #include "support/SystemErrorText.h"
@@ -467,24 +469,16 @@ int WriteChangeRecords(const _archHeader& header, const _arch_rdout_struct& rdou
     std::int64_t j = static_cast<std::int64_t>(ring.count) - 1;
     if (ring.count > 1 && GetU32(record(j)) > GetU32(record(0))) j = ring.count - 2;
 
-    FileDialogSpec dialog{"Zvol soubor pro uložení obsahu archivu změn", "CSV soubory (*.csv)|*.csv||", "csv", {}, false,
-                        false};
-    fs::path path;
-    for (;;) {
-        auto chosen = p.SaveFile(dialog);
-        if (!chosen) return 1;
-        path = *chosen;
-        std::error_code ec;
-        if (!fs::exists(path, ec)) break;
-        std::string cancel = "Zrušit";
-        if (p.Message(MsgKind::Info, "Soubor se zadaným jménem již existuje, ma být přepsán ?", "Ano", &cancel).result ==
-            1)
-            break;
-    }
-    const fs::path temp = path.string() + ".new";
+    bool named = false;
+    const std::optional<fs::path> chosen = ChooseChangeFile(p, rdout.cfg, named);
+    if (!chosen) return named ? 0 : 1;  // a file named but not written is a failure
+    const fs::path path = *chosen;
+    // Through a symlink to its target: the link stays and names the records.
+    const fs::path target = FollowSymlinks(path);
+    const fs::path temp = target.string() + ".new";
     OutFile out;
     while (!out.Open(temp, "wb"))
-        if (!p.AskRetry(out.OpenError() + kRetryWrite)) return 1;
+        if (!p.AskRetry(out.OpenError() + kRetryWrite)) return 0;
     // In the ANSI code page like the archive files (the texts are plain ASCII; the delimiter may not be).
     const std::string d = CsvFileText(ctx.csvDelim, NewCsvFileIsCp1250(ctx.csvDelim));
     auto cell = [&](const std::string& text) { return QuoteCsvCell(text, d); };
@@ -503,7 +497,9 @@ int WriteChangeRecords(const _archHeader& header, const _arch_rdout_struct& rdou
         p.Error(out.Error() + "\n\nZápis souboru se nezdařil: '" + path.string() + "'.");
         return 0;
     }
-    fs::rename(temp, path, ec);
+    if (const fs::file_status old = fs::status(target, ec); fs::is_regular_file(old))
+        fs::permissions(temp, old.permissions(), ec);
+    fs::rename(temp, target, ec);
     if (ec) {
         p.Error(SystemErrorText(ec.value()) + "\n\nZápis souboru se nezdařil: '" + path.string() + "'.");
         fs::remove(temp, ec);

@@ -163,3 +163,50 @@ TEST(HostilePathsE2e, ReadoutsAfterIdsStartAgainNeedNoAnswer) {
     EXPECT_EQ(r.rc, 0) << r.err;
     EXPECT_EQ(Rows(csv).size(), rows.size() + 1);
 }
+
+// changes --out writes only a plain or new file that is none of the archives' files, through a
+// symlink to its target; an existing file only with --overwrite. Every refusal is exit 1 with the
+// reason, and leaves what the path names as it was.
+TEST(HostilePathsE2e, ChangesOutTargets) {
+    Desk desk;
+    HeatPlc plc;
+    const fs::path csv = desk.dir.Write("x.csv", kHeatCsv);
+    const fs::path cfg = desk.Cfg(plc.Tcp(), "1=\"" + csv.string() + "\"\n");
+    const fs::path other = desk.dir.Write("other.csv", "old\n");
+    fs::create_symlink(other, desk.dir / "link.csv");
+    fs::create_symlink(csv, desk.dir / "link-to-archive.csv");
+    ASSERT_EQ(::mkfifo((desk.dir / "fifo").c_str(), 0600), 0);
+    const std::string notPlain = "není obyčejný soubor", archives = "je jedním ze souborů archivu (řádek 3, archiv 1";
+    const std::string question = "Soubor se zadaným jménem již existuje, ma být přepsán ?";
+    struct Case {
+        fs::path out;
+        std::vector<std::string> extra;
+        int rc;
+        std::string message;
+    } cases[] = {
+        {desk.dir.Path(), {}, 1, notPlain},
+        {desk.dir / "fifo", {}, 1, notPlain},
+        {csv, {"--overwrite"}, 1, archives},
+        {desk.dir / "x.bak.csv", {"--overwrite"}, 1, archives},
+        {desk.dir / "x.eck.csv", {}, 1, archives},
+        {desk.dir / "link-to-archive.csv", {"--overwrite"}, 1, archives},
+        {other, {}, 1, question},
+        {desk.dir / "missing" / "c.csv", {}, 1, "Opakovat pokus o otevření souboru pro zápis ?"},
+        {desk.dir / "link.csv", {"--overwrite"}, 0, question},
+        {desk.dir / "new.csv", {}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"changes", cfg.string(), "--out", c.out.string()};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        CliResult r = RunCliCaptured(args);
+        EXPECT_EQ(r.rc, c.rc) << c.out << ": " << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.out << ": " << r.err;
+        EXPECT_EQ(ReadFile(csv), kHeatCsv) << c.out;
+        EXPECT_FALSE(fs::exists(desk.dir / "x.bak.csv")) << c.out;
+    }
+    EXPECT_TRUE(fs::is_fifo(desk.dir / "fifo"));
+    EXPECT_FALSE(fs::exists(desk.dir / "missing"));
+    EXPECT_TRUE(fs::is_symlink(desk.dir / "link.csv")) << "the link stays";
+    EXPECT_EQ(ReadFile(other).rfind("Datum;Cas;", 0), 0u) << "its target holds the records";
+    EXPECT_EQ(ReadFile(desk.dir / "new.csv"), ReadFile(other));
+}
