@@ -286,7 +286,7 @@ bool ParseArchiveCsv(const std::filesystem::path& path, ArchCsvState& st, unsign
     CsvRowSink* const sink = options.sink;
     st.Reset();
     st.path = path;
-    while (!st.file.Open(path, "rb"))
+    while (!st.file.OpenRegular(path))
         if (!prompter.AskRetry(st.file.ErrorText() + "\n\nOpakovat pokus o otevření souboru pro zápis ?")) return false;
     const std::string title = path.filename().string();
     // Rows are split at the delimiter's bytes in the file's encoding: Windows-1250 as the format
@@ -443,6 +443,10 @@ bool ParseArchiveCsv(const std::filesystem::path& path, ArchCsvState& st, unsign
         previousSignificantLine = lineNo;
     }
     if (reader.Failed()) return fail({lineNo + 1, 1, "chyba v průběhu čtení souboru."});
+    if (reader.TooLong()) {
+        const std::string tooLong = fmt::format("řádek je delší než {} bajtů", kMaxLineBytes);
+        return fail({lineNo + 1, 1, tooLong.c_str()});
+    }
 
     auto error = [&](const std::string& text) {
         prompter.Message(MsgKind::Error, text, "OK", nullptr, nullptr, title);

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "support/TextCase.h"
+#include "support/BufferedLineReader.h"
 #include "support/CommentLineReader.h"
 #include "support/StdioFileOE.h"
 
@@ -182,7 +183,7 @@ std::optional<Entry> ParseLine(std::string_view line) {
 bool ReadReadoutCfg(const std::filesystem::path& path, std::string& errorText, int archiveType, ReadoutCfg& out) {
     errorText.clear();
     CStdioFileOE file;
-    if (!file.Open(path, "rb")) {
+    if (!file.OpenRegular(path)) {
         errorText = file.ErrorText();
         return false;
     }
@@ -191,7 +192,9 @@ bool ReadReadoutCfg(const std::filesystem::path& path, std::string& errorText, i
     std::string line;
     for (unsigned lineNo = 1;; ++lineNo) {
         if (!reader.ReadCleanLine(file.Handle(), line)) {
-            errorText = "chyba v průběhu čtení souboru.";
+            errorText = reader.TooLong() ? fmt::format("řádek {} je delší než {} bajtů, nejde o řídící soubor vyčtení.",
+                                                       lineNo, kMaxLineBytes)
+                                         : "chyba v průběhu čtení souboru.";
             return false;
         }
         std::string_view text = Trim(line);

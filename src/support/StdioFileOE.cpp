@@ -2,6 +2,14 @@
 
 #include <cerrno>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+#include <fmt/format.h>
+
 #include "support/SystemErrorText.h"
 
 namespace quillon {
@@ -39,6 +47,43 @@ bool CStdioFileOE::Open(const std::filesystem::path& path, const char* mode) {
     }
     errorText_.clear();
     return true;
+}
+
+bool CStdioFileOE::OpenRegular(const std::filesystem::path& path) {
+    Close();
+    auto notRegular = [&] {
+        errorText_ = fmt::format("'{}' není obyčejný soubor (je to složka, zařízení nebo roura), nelze jej číst.",
+                                 path.string());
+        return false;
+    };
+#ifdef _WIN32
+    std::error_code ec;
+    const auto st = std::filesystem::status(path, ec);
+    if (!ec && std::filesystem::exists(st) && !std::filesystem::is_regular_file(st)) return notRegular();
+    return Open(path, "rb");
+#else
+    errno = 0;
+    // Without waiting: a pipe is refused, not opened.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        errorText_ = ErrnoText(errno ? errno : EIO);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return notRegular();
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    file_ = ::fdopen(fd, "rb");
+    if (!file_) {
+        errorText_ = ErrnoText(errno ? errno : EIO);
+        ::close(fd);
+        return false;
+    }
+    errorText_.clear();
+    return true;
+#endif
 }
 
 void CStdioFileOE::Close() {

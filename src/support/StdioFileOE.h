@@ -22,6 +22,9 @@ public:
 
     // fopen modes ("rb", "wb", ...). On failure keeps the system's text in ErrorText().
     bool Open(const std::filesystem::path& path, const char* mode);
+    // Opens for reading ("rb") only a regular file: a folder, a device (/dev/zero never ends) or a
+    // pipe (its open would wait for a writer) is refused with a text that names it.
+    bool OpenRegular(const std::filesystem::path& path);
     void Close();
     std::FILE* Handle() const { return file_; }
     bool IsOpen() const { return file_ != nullptr; }

@@ -210,3 +210,17 @@ TEST(HostilePathsE2e, ChangesOutTargets) {
     EXPECT_EQ(ReadFile(other).rfind("Datum;Cas;", 0), 0u) << "its target holds the records";
     EXPECT_EQ(ReadFile(desk.dir / "new.csv"), ReadFile(other));
 }
+
+// A control file or an archive CSV that is no plain file (/dev/zero never ends) is refused at
+// once, naming it; the archive paused for its read-out is resumed.
+TEST(HostilePathsE2e, DevZeroIsRefusedAtOnce) {
+    Desk desk;
+    HeatPlc plc;
+    CliResult r = RunCliCaptured({"readout", "/dev/zero"});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_NE(r.err.find("'/dev/zero' není obyčejný soubor"), std::string::npos) << r.err;
+    r = RunCliCaptured({"readout", desk.Cfg(plc.Tcp(), "1=\"/dev/zero\"\n").string()});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_NE(r.err.find("'/dev/zero' není obyčejný soubor"), std::string::npos) << r.err;
+    EXPECT_EQ(plc.sim.Read(plc.sim.ArchiveLayout().tableAddr + 55, 1)[0], 0) << "the archive records again";
+}
