@@ -93,6 +93,8 @@ public:
                 if (column >= split_.size()) break;
                 cell = split_[column];
                 more = column + 1 < split_.size();
+                // A spreadsheet saves every cell in quotes.
+                if (cell.size() >= 2 && cell.front() == '"' && cell.back() == '"') cell = cell.substr(1, cell.size() - 2);
             } else {
                 const std::size_t at = rest.find(delim);
                 more = at != std::string_view::npos;

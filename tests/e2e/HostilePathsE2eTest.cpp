@@ -224,3 +224,40 @@ TEST(HostilePathsE2e, DevZeroIsRefusedAtOnce) {
     EXPECT_NE(r.err.find("'/dev/zero' není obyčejný soubor"), std::string::npos) << r.err;
     EXPECT_EQ(plc.sim.Read(plc.sim.ArchiveLayout().tableAddr + 55, 1)[0], 0) << "the archive records again";
 }
+
+// A file a spreadsheet saved again (cells in quotes, CR LF) gets only the records after its last
+// row; one it cannot read without guessing is refused and left as it was.
+TEST(HostilePathsE2e, ASpreadsheetSaveGetsOnlyTheNewRecords) {
+    Desk desk;
+    HeatPlc plc;
+    const fs::path csv = desk.dir.Write("x.csv", kHeatCsv);
+    const fs::path cfg = desk.Cfg(plc.Tcp(), "1=\"" + csv.string() + "\"\n");
+    CliResult r = RunCliCaptured({"readout", cfg.string()});
+    ASSERT_EQ(r.rc, 0) << r.err;
+    std::string saved;
+    std::istringstream in(ReadFile(csv));
+    for (std::string line; std::getline(in, line);) {
+        std::string quoted = "\"";
+        for (char ch : line) quoted += ch == ';' ? std::string("\";\"") : std::string(1, ch);
+        saved += quoted + "\"\r\n";
+    }
+    desk.dir.Write("x.csv", saved);
+    plc.sim.AdvanceClock(900);
+    r = RunCliCaptured({"readout", cfg.string()});
+    ASSERT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ(r.out, "archiv 1: +1 záznamů -> " + csv.string() + "\n");
+    const std::string text = ReadFile(csv);
+    std::size_t records = 0;
+    for (std::size_t at = 0; (at = text.find("14.11.2023", at)) != std::string::npos; ++at) ++records;
+    EXPECT_EQ(records, 4u) << text;
+
+    const std::string joined = ReadFile(csv);
+    std::string broken = joined;
+    broken.replace(broken.find("14.11.2023\";\"22:13:20"), 21, "14.11.2023 22:13:20");
+    desk.dir.Write("x.csv", broken);
+    plc.sim.AdvanceClock(900);
+    r = RunCliCaptured({"readout", cfg.string()});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_NE(r.err.find("Neodpovída formát obsahu souboru (řádek 4, sloupec 2)"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFile(csv), broken);
+}

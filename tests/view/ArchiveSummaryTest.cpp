@@ -167,6 +167,21 @@ TEST(ArchiveLoad, ALongFileIsReadWhole) {
     EXPECT_EQ(data.values[1][3000], 4.5);
 }
 
+// A file a spreadsheet saved again (cells in quotes, dates without leading zeros, times without
+// seconds, decimal comma) shows the same rows and values.
+TEST(ArchiveLoad, ASpreadsheetSaveShowsTheSameValues) {
+    TempDir dir;
+    const auto csv = dir.Write("a.csv", Csv(";", 2, {"\"4\";\"1.3.2026\";\"10:00\";\"1,5\";\"2\"",
+                                                     "\"5\";\"1.3.2026\";\"10:15\";\"2,5\";\"3\""}));
+    CScriptedPrompter prompter;
+    CArchiveData data;
+    ASSERT_TRUE(LoadArchive(csv, data, prompter)) << ::testing::PrintToString(prompter.MessageTexts());
+    ASSERT_EQ(data.Rows(), 2u);
+    EXPECT_EQ(data.times[1], 1772360100u);
+    EXPECT_EQ(data.values[0][1], 2.5);
+    EXPECT_EQ(data.values[1][1], 3);
+}
+
 TEST(ArchiveLoad, CheckFileStatusesLandOnTheirRows) {
     TempDir dir;
     const auto csv = dir.Write("a.csv", Csv(";", 2, {"4;01.03.2026;10:00:00;1;2", "5;01.03.2026;10:15:00;1;2",
