@@ -22,6 +22,10 @@ public:
 
     // fopen modes ("rb", "wb", ...). On failure keeps the system's text in ErrorText().
     bool Open(const std::filesystem::path& path, const char* mode);
+    // Creates a new file for writing ("wb"); it must not exist yet, and a symbolic link at `path`
+    // is not followed. It gets the permissions and group of `like` when that names a file (what
+    // its owner set on it stays), else the usual ones.
+    bool CreateNew(const std::filesystem::path& path, const std::filesystem::path& like);
     void Close();
     std::FILE* Handle() const { return file_; }
     bool IsOpen() const { return file_ != nullptr; }

@@ -317,7 +317,10 @@ TEST(ReadoutE2e, ARefusedRenameKeepsEveryRecordOnDisk) {
     Desk desk(plc.sim->Port());
     // A backup that cannot be removed: a folder with something in it.
     fs::create_directories(BackupPath(desk.csv) / "keep");
-    ASSERT_TRUE(desk.Run().completed);
+    const std::string before = test::ReadFile(desk.csv);
+    EXPECT_FALSE(desk.Run().completed) << "records that did not reach the CSV are a failure";
+    EXPECT_EQ(test::ReadFile(desk.csv), before);
+    EXPECT_EQ(test::ReadFile(CheckPath(desk.csv)), "") << "no status rows for records the CSV did not get";
     bool reported = false;
     for (const auto& m : desk.prompter.messages)
         reported = reported || m.text.find("Nyní platí jména souborů:\npuvodní:  '" + desk.csv.string() + "'\nnový:  '" +
@@ -326,10 +329,11 @@ TEST(ReadoutE2e, ARefusedRenameKeepsEveryRecordOnDisk) {
     EXPECT_EQ(DataRows(NewPath(desk.csv)).size(), 3u) << "the new records wait in the new file";
     EXPECT_EQ(DataRows(desk.csv).size(), 0u);
 
-    // Once the backup can go, the next run saves everything once.
+    // Once the backup can go, the next run replaces the waiting copy and saves everything once.
     fs::remove_all(BackupPath(desk.csv));
     ASSERT_TRUE(desk.Run().completed);
     EXPECT_EQ(DataRows(desk.csv).size(), 3u);
+    EXPECT_FALSE(fs::exists(NewPath(desk.csv)));
 }
 
 TEST(ReadoutE2e, ChangeRecordsGoToTheirOwnFile) {
@@ -577,27 +581,31 @@ TEST(ReadoutE2e, ALongFileIsCopiedAsItIsAndTheNewRecordsFollowItsLastRow) {
 }
 
 // A full disk: the new copy cannot be written, the CSV stays as it was, the message names the
-// failure, and the next read-out with room saves every record.
+// failure, and the next read-out with room saves every record. (The disk is "full" through the
+// process's file size limit: no file may grow beyond the CSV's size.)
 TEST(ReadoutE2e, AFullDiskLeavesTheCsvAsItWasAndSaysWhy) {
     Plc plc;
     plc.sim->AdvanceClock(2 * kPeriod);
     Desk desk(plc.sim->Port());
-    fs::create_symlink("/dev/full", NewPath(desk.csv));  // every write there fails with ENOSPC
     const std::string before = test::ReadFile(desk.csv);
 
-    const ReadoutRunResult r = desk.Run();
+    ReadoutRunResult r;
+    {
+        test::FileSizeLimit limit(before.size() + 10);
+        r = desk.Run();
+    }
     EXPECT_EQ(test::ReadFile(desk.csv), before);
+    EXPECT_FALSE(fs::exists(NewPath(desk.csv)));
     EXPECT_FALSE(fs::exists(BackupPath(desk.csv)));
     bool reported = false;
     for (const auto& m : desk.prompter.messages)
-        reported = reported || (m.text.find(ErrnoText(ENOSPC)) == 0 &&
+        reported = reported || (m.text.find(ErrnoText(EFBIG)) == 0 &&
                                 m.text.find("Zápis nové kopie souboru archivu se nezdařil, soubor '" + desk.csv.string() +
                                             "' zůstal beze změny.") != std::string::npos);
     EXPECT_TRUE(reported) << ::testing::PrintToString(desk.prompter.MessageTexts());
     EXPECT_NE(LastMessage(desk.prompter), "Vyčítání archivu ukončeno, nové záznamy uloženy.");
     EXPECT_TRUE(r.jobs.empty() || r.jobs[0].appended == 0) << "nothing is reported as saved";
 
-    fs::remove(NewPath(desk.csv));
     ASSERT_TRUE(desk.Run().completed) << LastMessage(desk.prompter);
     EXPECT_EQ(DataRows(desk.csv).size(), 3u);
 }
