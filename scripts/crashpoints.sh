@@ -7,8 +7,10 @@
 #    in its thread).
 # 2. kill: for each point, a read-out killed (SIGKILL) exactly there; right after it the CSV's name
 #    must name a complete file; then a normal read-out must succeed.
-#    error: for each point, a read-out whose call fails there (ENOSPC for writes, EIO otherwise):
-#    it either succeeds (a retried step) or exits 1 with the CSV byte for byte as before.
+#    error: for each point, a read-out whose calls of that kind fail from there on (ENOSPC for
+#    writes and flushes, EIO otherwise: a full disk stays full): it exits 1 with the CSV byte for
+#    byte as before, or it succeeds where the call was not needed for the records (a check file
+#    that cannot be written is told, and filled in at the next read-out).
 # After every normal read-out: the CSV holds every record once, in ID order with growing times; its
 # backup is an earlier version of it; the check file has one status row per CSV data row.
 set -euo pipefail
@@ -36,7 +38,7 @@ for a in a b; do
   "$cli" add-archive "$work/s.arcm" --meters examples/meters.mmbc --values all --records 400 --period 900 \
     --start "2026-01-01 00:00:00" --csv "$work/data/$a.csv" >/dev/null 2>&1
 done
-"$cli" upload "$work/s.arcm" --tcp "127.0.0.1:$port" >/dev/null
+"$cli" upload "$work/s.arcm" --tcp "127.0.0.1:$port" >"$work/upload.out" 2>&1 || { cat "$work/upload.out"; exit 1; }
 printf '[TZ8-MBUS]\n-connection TCP 127.0.0.1:%s 0\n1="%s"\n2="%s"\n' "$port" "$work/data/a.csv" "$work/data/b.csv" \
   >"$work/r.cfg"
 "$cli" readout "$work/r.cfg" >/dev/null 2>&1 || { echo "the first read-out failed"; exit 1; }
@@ -128,11 +130,13 @@ while read -r call n; do
     sleep 0.2
     case $call in write|pwrite64|writev|copy_file_range|fsync|fdatasync|ftruncate) err=ENOSPC ;; *) err=EIO ;; esac
     cp "$work/data/a.csv" "$work/a.before"; cp "$work/data/b.csv" "$work/b.before"
-    if strace -f -qq -o /dev/null -e trace="$call" -e inject="$call:error=$err:when=$n" \
+    if strace -f -qq -o /dev/null -e trace="$call" -e inject="$call:error=$err:when=$n+" \
       "$cli" readout "$work/r.cfg" >/dev/null 2>"$work/error.err"; then
       accepted=$((accepted + 1))
+      [ -z "${CRASHPOINTS_VERBOSE:-}" ] || echo "$err at $call #$n: the read-out succeeded"
     else
       refused=$((refused + 1))
+      [ -z "${CRASHPOINTS_VERBOSE:-}" ] || echo "$err at $call #$n: the read-out failed: $(tr '\n' ' ' <"$work/error.err" | cut -c1-150)"
       for a in a b; do
         # An archive whose run failed keeps its CSV byte for byte; one saved before the failure grew.
         if ! cmp -s "$work/data/$a.csv" "$work/$a.before"; then

@@ -42,10 +42,10 @@ public:
     }
     std::FILE* Handle() { return file_.Handle(); }
     // Flushes to disk and closes; false when any write failed.
-    bool Finish(const fs::path& path, bool sync) {
+    bool Finish(bool sync) {
         if (ok_ && std::fflush(file_.Handle()) != 0) Failed();
+        if (ok_ && sync && !SyncFile(file_.Handle())) Failed();
         file_.Close();
-        if (ok_ && sync) FlushToDisk(path);
         return ok_;
     }
     void Abandon() { file_.Close(); }
@@ -246,7 +246,7 @@ public:
                        fmt::format("'{}': {}\n\nKontrolní soubor nejde sladit se souborem archivu.", checkPath_.string(),
                                    error),
                        "OK");
-        } else if (done.kind == CheckFileRepair::Trimmed) {
+        } else if (done.kind == CheckFileRepair::Trimmed && done.rows > 0) {
             p_.Message(MsgKind::Notice,
                        fmt::format("Kontrolní soubor '{}' obsahoval {} stavových řádků záznamů, které v souboru "
                                    "archivu nejsou (přerušené vyčtení); byly odstraněny.",
@@ -286,7 +286,7 @@ public:
             for (unsigned i = 0; i < csv_.numColumns; ++i) {
                 const std::optional<std::size_t> m = MeterOfSlot(ctx_.meterInfo, csv_.order[i]);
                 if (!m) {
-                    out_.Finish(newPath_, false);
+                    out_.Finish(false);
                     return false;
                 }
                 row += delim_ +
@@ -344,10 +344,10 @@ public:
     // when the new copy could not be written: the CSV and the check file stay as they were.
     bool Finish() {
         csv_.file.Close();
-        if (out_.Finish(newPath_, true)) {
+        if (out_.Finish(true)) {
             if (check_.IsOpen()) {
                 check_.Write(status_);
-                if (!check_.Finish(checkPath_, true)) {
+                if (!check_.Finish(true)) {
                     TrimCheckFile();
                     p_.Message(MsgKind::Warning,
                                fmt::format("'{}': {}\n\nStavové řádky záznamů nebyly do kontrolního souboru zapsány.",
@@ -536,7 +536,7 @@ int WriteChangeRecords(const _archHeader& header, const _arch_rdout_struct& rdou
                               value));
     }
     std::error_code ec;
-    if (!out.Finish(temp, true)) {
+    if (!out.Finish(true)) {
         fs::remove(temp, ec);
         p.Error(out.Error() + "\n\nZápis souboru se nezdařil: '" + path.string() + "'.");
         return 0;

@@ -201,7 +201,8 @@ bool RepairCheckFile(const CheckFileSubject& s, const fs::path& checkPath, Check
         return false;
     }
     check.Close();
-    if (statusRows > *csvRows) {
+    // Surplus rows, or a marker row with no rows after it, are cut off.
+    if (statusRows > *csvRows || (statusRows == *csvRows && cut < checkSize)) {
         fs::resize_file(checkPath, cut, ec);
         if (ec) {
             error = SystemErrorText(ec.value());

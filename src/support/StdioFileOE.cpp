@@ -2,7 +2,9 @@
 
 #include <cerrno>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +27,14 @@ std::int64_t TellFile(std::FILE* file) {
     return _ftelli64(file);
 #else
     return ftello(file);
+#endif
+}
+
+bool SyncFile(std::FILE* file) {
+#ifdef _WIN32
+    return _commit(_fileno(file)) == 0;
+#else
+    return ::fsync(::fileno(file)) == 0;
 #endif
 }
 

@@ -12,6 +12,9 @@ namespace quillon {
 bool SeekFile(std::FILE* file, std::uint64_t offset, int whence = SEEK_SET);
 // The file's position, -1 on failure.
 std::int64_t TellFile(std::FILE* file);
+// Writes what the file holds (its stdio buffer flushed before) through to the disk; false (errno
+// set) when the system reports that it could not.
+bool SyncFile(std::FILE* file);
 
 class CStdioFileOE {
 public:
