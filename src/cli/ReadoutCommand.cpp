@@ -30,7 +30,12 @@ struct ReadoutArgs {
     bool json = false;
     bool acceptDisorder = false;
     bool overwrite = false;
+    unsigned wait = 0;
 };
+
+constexpr const char* kWaitHelp =
+    "when another read-out or upload works on one of the files or on the PLC, wait up to SECONDS for it to end "
+    "(default 0: give up at once with exit code 1)";
 
 constexpr const char* kJsonHelp =
     "print each record as one JSON object a line on stdout (JSON Lines), once its file is stored; the summary "
@@ -62,6 +67,7 @@ int RunReadoutCommand(const ReadoutArgs& args, bool changeMode) {
     InterruptScope interrupts(&app.stopRequest);
     app.LoadSettings();
     app.controlFilePath = args.controlFile;
+    app.lockWaitSeconds = args.wait;
     prompter.stopFlag = &app.stopRequest;
     std::unique_ptr<CFrameTrace> trace;
     if (!args.trace.empty()) {
@@ -114,7 +120,7 @@ int RunReadoutCommand(const ReadoutArgs& args, bool changeMode) {
     if (json.Failed()) {
         std::cerr << "--json: writing to stdout failed; the records are stored in their files, but not all were "
                      "printed\n";
-        return args.overwrite ? 1 : 0;
+        return 1;
     }
     return result.started && result.completed ? 0 : 1;
 }
@@ -172,6 +178,7 @@ void AddReadoutCommands(CLI::App& app, CommandList& commands) {
                       "answers \"Ano\" to \"Záznamy v souboru nejsou ve správném pořadí, přesto pokračovat ?\"; the "
                       "new records are those later than the file's last row");
     readout->add_option("--trace", args->trace, "write every frame sent and received to FILE")->type_name("FILE");
+    readout->add_option("--wait", args->wait, kWaitHelp)->type_name("SECONDS");
     commands.push_back({readout, [args] { return RunReadoutCommand(*args, false); }});
 
     auto changeArgs = std::make_shared<ReadoutArgs>();
@@ -187,6 +194,7 @@ void AddReadoutCommands(CLI::App& app, CommandList& commands) {
     changes->add_flag("--json", changeArgs->json, kJsonHelp);
     changes->add_option("--trace", changeArgs->trace, "write every frame sent and received to FILE")
         ->type_name("FILE");
+    changes->add_option("--wait", changeArgs->wait, kWaitHelp)->type_name("SECONDS");
     commands.push_back({changes, [changeArgs] { return RunReadoutCommand(*changeArgs, true); }});
 }
 

@@ -140,7 +140,7 @@ void ArchCsvState::Reset() {
     firstTime = lastTime = kNoCsvTime;
     firstId = lastId = 0;
     timeCheck = 1;
-    serialRowStart = serialRowPos = 0;
+    dataStart = serialRowStart = serialRowPos = 0;
     cp1250 = true;
     delimiterBytes.clear();
 }
@@ -273,7 +273,9 @@ bool ParseArchiveCsv(const std::filesystem::path& path, ArchCsvState& st, unsign
     st.Reset();
     st.path = path;
     while (!st.file.OpenRegular(path))
-        if (!prompter.AskRetry(st.file.ErrorText() + "\n\nOpakovat pokus o otevření souboru pro zápis ?")) return false;
+        if (!prompter.AskRetry(fmt::format("'{}': {}\n\nOpakovat pokus o otevření souboru pro zápis ?", path.string(),
+                                           st.file.ErrorText())))
+            return false;
     const std::string title = path.filename().string();
     // Rows are split at the delimiter's bytes in the file's encoding: Windows-1250 as the format
     // has it, or UTF-8 as older versions of this program wrote.
@@ -353,6 +355,7 @@ bool ParseArchiveCsv(const std::filesystem::path& path, ArchCsvState& st, unsign
             const std::string_view rowValues = dataRow.rest;
             if (sink) sink->DataRow(id, time, rowValues);
             if (st.numRows == 0) {
+                st.dataStart = before;
                 st.firstTime = time;
                 st.firstId = id;
             } else if (!resumed &&

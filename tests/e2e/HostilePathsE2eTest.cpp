@@ -218,10 +218,10 @@ TEST(HostilePathsE2e, DevZeroIsRefusedAtOnce) {
     HeatPlc plc;
     CliResult r = RunCliCaptured({"readout", "/dev/zero"});
     EXPECT_EQ(r.rc, 1);
-    EXPECT_NE(r.err.find("'/dev/zero' není obyčejný soubor"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("/dev/zero :\n -> není obyčejný soubor"), std::string::npos) << r.err;
     r = RunCliCaptured({"readout", desk.Cfg(plc.Tcp(), "1=\"/dev/zero\"\n").string()});
     EXPECT_EQ(r.rc, 1);
-    EXPECT_NE(r.err.find("'/dev/zero' není obyčejný soubor"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("'/dev/zero': není obyčejný soubor"), std::string::npos) << r.err;
     EXPECT_EQ(plc.sim.Read(plc.sim.ArchiveLayout().tableAddr + 55, 1)[0], 0) << "the archive records again";
 }
 

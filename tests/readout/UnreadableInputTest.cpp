@@ -41,14 +41,14 @@ TEST(UnreadableInput, NonRegularFilesAndOverlongLines) {
         ReadoutCfg cfg;
         std::string error;
         EXPECT_FALSE(ReadReadoutCfg(path, error, 1, cfg)) << path;
-        EXPECT_EQ(error, "'" + path.string() + "' " + notPlain);
+        EXPECT_EQ(error, notPlain) << "the message around it names the file";
 
         test::CScriptedPrompter prompter;
         ArchCsvState state;
         EXPECT_FALSE(ParseArchiveCsv(path, state, 4, ";", prompter)) << path;
         ASSERT_EQ(prompter.messages.size(), 1u) << path;
         EXPECT_EQ(prompter.messages[0].text,
-                  "'" + path.string() + "' " + notPlain + "\n\nOpakovat pokus o otevření souboru pro zápis ?");
+                  "'" + path.string() + "': " + notPlain + "\n\nOpakovat pokus o otevření souboru pro zápis ?");
     }
     for (const auto& [path, line] : {std::pair{cfgLong, 3}, std::pair{cfgLongLast, 4}}) {
         ReadoutCfg cfg;
