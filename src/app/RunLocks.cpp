@@ -66,11 +66,16 @@ bool LockTask(CAppState& app, const ConnectSettings& connection, const std::vect
                                           "nahrávání archivů).\n\nNic nebylo změněno; zkuste to znovu, až skončí.",
                                           shown)});
     }
-    for (const fs::path& csv : csvFiles)
+    for (const fs::path& csv : csvFiles) {
+        // A CSV that is not there (nor anything a run left of it) is not made up here: reading it
+        // says what is wrong, and no file appears beside a path that names nothing.
+        std::error_code ec;
+        if (!fs::exists(csv, ec) && !fs::exists(NewPath(csv), ec) && !fs::exists(CheckPath(csv), ec)) continue;
         wanted.push_back({CheckPath(csv), fmt::format("Soubor '{}' právě zpracovává jiné vyčtení archivu (jiný program "
                                                       "nebo jiné okno).\n\nNic nebylo změněno; zkuste to znovu, až "
                                                       "skončí.",
                                                       csv.string())});
+    }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(app.lockWaitSeconds);
     for (;;) {
         const std::optional<std::size_t> busy = TryAll(wanted, locks);
