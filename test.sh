@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test; then the Windows build of the device
-# layer under wine (QUILLON_WINDOWS=0 skips it).
+# Installs what is missing, builds, and runs every test and the crash-point enumeration; then the
+# Windows build of the device layer under wine (QUILLON_WINDOWS=0 skips it).
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/build.sh
 (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2 --timeout 300)
+# A read-out killed, and failed, at every file-system call that changes something.
+scripts/crashpoints.sh
 if [ "${QUILLON_WINDOWS:-1}" != 0 ]; then
   scripts/build-windows.sh
   scripts/test-windows.sh build-win build

@@ -8,7 +8,7 @@ packages=(
   umockdev libumockdev-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-svg-dev qt6-charts-dev libqt6opengl6-dev libgl-dev fonts-dejavu-core
-  locales
+  locales strace
 )
 # The Windows build of the device layer, run under wine on a virtual display (QUILLON_WINDOWS=0: not wanted).
 if [ "${QUILLON_WINDOWS:-1}" != 0 ]; then

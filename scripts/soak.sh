@@ -7,7 +7,7 @@
 #  1. KILLS rounds: `quillon-cli readout` killed with SIGKILL after 0-120 ms, then a normal read-out.
 #  2. DROPS rounds: the PLC drops the connection at a random frame (the simulator restarted from its
 #     saved memory with a "close" fault) during a read-out, then a normal read-out.
-#  3. FULL rounds: a full disk (the new copy of the CSV goes to /dev/full): the read-out fails with
+#  3. FULL rounds: a full disk (no file may grow beyond the CSV's size): the read-out fails with
 #     a message that names the failure and the CSV stays byte for byte as it was.
 # After every round the backup must be an earlier version of the file; at the end the CSV must hold
 # every record the PLC wrote, once each, in order.
@@ -103,13 +103,14 @@ done_fulls=0
 while [ $done_fulls -lt "$fulls" ]; do
   sleep 0.$((RANDOM % 5 + 1))  # new records
   cp "$work/a.csv" "$work/before.csv"
-  ln -s /dev/full "$work/a.csv.new"
-  if "$cli" readout "$work/r.cfg" >/dev/null 2>"$work/full.err"; then
+  # No file may grow beyond the CSV's size (whole KiB below it): writing the new copy fails as on a
+  # full disk (EFBIG instead of ENOSPC).
+  kib=$(( $(stat -c %s "$work/a.csv") / 1024 ))
+  if (trap '' XFSZ; ulimit -f "$kib"; exec "$cli" readout "$work/r.cfg") >/dev/null 2>"$work/full.err"; then
     echo "a read-out onto a full disk reported success"; exit 1
   fi
   grep -q "zůstal beze změny" "$work/full.err" || { echo "a full disk was not named:"; cat "$work/full.err"; exit 1; }
   cmp -s "$work/a.csv" "$work/before.csv" || { echo "a full disk changed the CSV"; exit 1; }
-  rm -f "$work/a.csv.new"
   normal_readout "full disk $((done_fulls + 1))"
   done_fulls=$((done_fulls + 1))
 done

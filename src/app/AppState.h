@@ -32,6 +32,8 @@ struct CAppState {
     std::string listenAddress;            // listen mode on this local address only (empty: all)
     unsigned flashSettleMs = 1000;
     unsigned pauseSettleMs = 50;  // the wait after pausing an archive, for the PLC to finish a record
+    // How long a task waits for another read-out or upload of the same file or PLC to end.
+    unsigned lockWaitSeconds = 0;
     // Called with every connection a task opens (e.g. to trace its frames).
     std::function<void(CKVDev&)> onConnectionOpened;
 

@@ -8,8 +8,10 @@
 
 #include "device/KVDev.h"
 #include "app/LibraryConnection.h"
+#include "app/RunLocks.h"
 #include "device/ValueType.h"
 #include "readout/ArchiveTypeTable.h"
+#include "readout/InterruptedSwap.h"
 #include "readout/ReadoutCfg.h"
 #include "support/NumberText.h"
 #include "support/Prompter.h"
@@ -332,6 +334,17 @@ ReadoutRunResult RunReadout(CAppState& app, const ReadoutRunOptions& options) {
     const ArchiveTypeEntry* type = FindArchiveType(app.archiveType);
     ReadoutCfg cfg;
     if (!type || !ReadControlFile(app, *type, cfg)) return result;
+
+    // From before it connects, this run alone works on the archives' files and on the PLC; what an
+    // interrupted run left beside the files is dealt with first.
+    std::vector<std::filesystem::path> csvFiles;
+    if (!options.changeMode)
+        for (const auto& archive : cfg.archives)
+            if (std::string path = StripQuotes(archive.second); HasVisibleChar(path)) csvFiles.emplace_back(path);
+    RunLocks locks;
+    if (!LockTask(app, cfg.connection, csvFiles, locks)) return result;
+    for (const std::filesystem::path& csv : csvFiles)
+        if (!RecoverInterruptedSwap(csv, app.prompter)) return result;
 
     LibraryConnection lib;
     if (!OpenLibraryConnection(app, cfg.connection, lib)) return result;

@@ -12,6 +12,7 @@
 #include "config/ArchiveSettingsFile.h"
 #include "device/KVDev.h"
 #include "app/LibraryConnection.h"
+#include "app/RunLocks.h"
 #include "device/ValueType.h"
 #include "readout/ArchLibLayout.h"
 #include "support/AnsiCodePage.h"
@@ -78,6 +79,8 @@ bool UploadArchiveSettings(CAppState& app) {
     CPrompter& p = app.prompter;
     TaskScope scope(app);
 
+    RunLocks locks;  // no read-out of this PLC meanwhile
+    if (!LockTask(app, app.connectSettings, {}, locks)) return false;
     LibraryConnection lib;
     if (!OpenLibraryConnection(app, app.connectSettings, lib)) return false;
     CKVDev& dev = *lib.device;

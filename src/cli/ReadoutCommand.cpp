@@ -28,7 +28,12 @@ struct ReadoutArgs {
     std::string out;
     std::string usbIndex;
     bool json = false;
+    unsigned wait = 0;
 };
+
+constexpr const char* kWaitHelp =
+    "when another read-out or upload works on one of the files or on the PLC, wait up to SECONDS for it to end "
+    "(default 0: give up at once with exit code 1)";
 
 constexpr const char* kJsonHelp =
     "print each record as one JSON object a line on stdout (JSON Lines), once its file is stored; the summary "
@@ -60,6 +65,7 @@ int RunReadoutCommand(const ReadoutArgs& args, bool changeMode) {
     InterruptScope interrupts(&app.stopRequest);
     app.LoadSettings();
     app.controlFilePath = args.controlFile;
+    app.lockWaitSeconds = args.wait;
     prompter.stopFlag = &app.stopRequest;
     std::unique_ptr<CFrameTrace> trace;
     if (!args.trace.empty()) {
@@ -165,6 +171,7 @@ void AddReadoutCommands(CLI::App& app, CommandList& commands) {
         ->type_name("N");
     readout->add_flag("--json", args->json, kJsonHelp);
     readout->add_option("--trace", args->trace, "write every frame sent and received to FILE")->type_name("FILE");
+    readout->add_option("--wait", args->wait, kWaitHelp)->type_name("SECONDS");
     commands.push_back({readout, [args] { return RunReadoutCommand(*args, false); }});
 
     auto changeArgs = std::make_shared<ReadoutArgs>();
@@ -179,6 +186,7 @@ void AddReadoutCommands(CLI::App& app, CommandList& commands) {
     changes->add_flag("--json", changeArgs->json, kJsonHelp);
     changes->add_option("--trace", changeArgs->trace, "write every frame sent and received to FILE")
         ->type_name("FILE");
+    changes->add_option("--wait", changeArgs->wait, kWaitHelp)->type_name("SECONDS");
     commands.push_back({changes, [changeArgs] { return RunReadoutCommand(*changeArgs, true); }});
 }
 

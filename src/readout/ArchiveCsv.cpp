@@ -145,7 +145,7 @@ void ArchCsvState::Reset() {
     firstTime = lastTime = kNoCsvTime;
     firstId = lastId = 0;
     timeCheck = 1;
-    serialRowStart = serialRowPos = 0;
+    dataStart = serialRowStart = serialRowPos = 0;
     cp1250 = true;
     delimiterBytes.clear();
 }
@@ -362,6 +362,7 @@ bool ParseArchiveCsv(const std::filesystem::path& path, ArchCsvState& st, unsign
         if (std::isdigit(static_cast<unsigned char>(line.front())) && ParseDataRow(line, delim, id, time, rowValues)) {
             if (sink) sink->DataRow(id, time, rowValues);
             if (st.numRows == 0) {
+                st.dataStart = before;
                 st.firstTime = time;
                 st.firstId = id;
             } else if (!resumed && (time < st.lastTime || (id < st.lastId && st.lastId != 65535))) {

@@ -43,6 +43,7 @@ struct ArchCsvState {
     std::uint32_t firstTime = kNoCsvTime, lastTime = kNoCsvTime;
     std::uint16_t firstId = 0, lastId = 0;
     int timeCheck = 1;
+    std::uint64_t dataStart = 0;       // where the first data row begins
     std::uint64_t serialRowStart = 0;  // where the "Seriove c.:" row begins
     std::uint64_t serialRowPos = 0;    // just after it; 0 when there is none
     // The file's text encoding and the delimiter as its bytes: rows appended to the file use them.

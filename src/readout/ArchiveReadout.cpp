@@ -9,11 +9,14 @@
 
 #include <fmt/format.h>
 
+#include "readout/CheckFileRepair.h"
+#include "readout/InterruptedSwap.h"
 #include "readout/MbusValue.h"
 #include "readout/PlcTime.h"
 #include "readout/RecordSink.h"
 #include "support/Prompter.h"
 #include "support/FileRangeCopy.h"
+#include "support/FileSwap.h"
 #include "support/StdioFileOE.h"
 #include "support/SystemErrorText.h"
 #include "support/XmlFile.h"
@@ -31,6 +34,7 @@ constexpr const char* kRetryWrite = "\n\nOpakovat pokus o otevření souboru pro
 class OutFile {
 public:
     bool Open(const fs::path& path, const char* mode) { return file_.Open(path, mode); }
+    bool CreateNew(const fs::path& path, const fs::path& like) { return file_.CreateNew(path, like); }
     const std::string& OpenError() const { return file_.ErrorText(); }
     bool IsOpen() const { return file_.IsOpen(); }
     void Write(std::string_view text) {
@@ -38,10 +42,10 @@ public:
     }
     std::FILE* Handle() { return file_.Handle(); }
     // Flushes to disk and closes; false when any write failed.
-    bool Finish(const fs::path& path, bool sync) {
+    bool Finish(bool sync) {
         if (ok_ && std::fflush(file_.Handle()) != 0) Failed();
+        if (ok_ && sync && !SyncFile(file_.Handle())) Failed();
         file_.Close();
-        if (ok_ && sync) FlushToDisk(path);
         return ok_;
     }
     void Abandon() { file_.Close(); }
@@ -64,33 +68,13 @@ private:
     std::string error_;
 };
 
-bool RenameTwice(const fs::path& from, const fs::path& to, int& error) {
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        std::error_code ec;
-        fs::rename(from, to, ec);
-        if (!ec) return true;
-        error = ec.default_error_condition().value();
-    }
-    return false;
-}
-
-bool ReplaceBackup(const fs::path& csv, const fs::path& backup, int& error) {
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        std::error_code ec;
-        if (fs::exists(backup, ec)) {
-            fs::remove(backup, ec);
-            if (ec) {
-                error = ec.default_error_condition().value();
-                continue;
-            }
-        }
-        fs::rename(csv, backup, ec);
-        if (!ec) return true;
-        error = ec.default_error_condition().value();
-    }
-    return false;
+// "\r\n" when the file's first line ends so, else "\n".
+std::string FileLineEnd(std::FILE* file) {
+    if (!file || !SeekFile(file, 0)) return "\n";
+    std::string head(1 << 16, '\0');
+    head.resize(std::fread(head.data(), 1, head.size(), file));
+    const auto lf = head.find('\n');
+    return lf != std::string::npos && lf > 0 && head[lf - 1] == '\r' ? "\r\n" : "\n";
 }
 
 std::string RenameText(const fs::path& current, const fs::path& fresh, int error) {
@@ -199,7 +183,8 @@ public:
         : rdout_(rdout), ctx_(ctx), p_(*ctx.prompter), csv_(ctx.csv),
           delim_(csv_.delimiterBytes.empty() ? ctx.csvDelim : csv_.delimiterBytes),  // the file's own encoding
           numValues_(header.numValues), S_(header.RecordSize()), csvPath_(rdout.job->csvPath),
-          newPath_(NewPath(csvPath_)), backupPath_(BackupPath(csvPath_)), checkPath_(CheckPath(csvPath_)) {}
+          writePath_(CsvWritePath(csvPath_)), newPath_(NewPath(writePath_)), backupPath_(BackupPath(writePath_)),
+          checkPath_(CheckPath(csvPath_)), eol_(FileLineEnd(csv_.file.Handle())) {}
 
     // One buffer of all records read, oldest first. False when they are not all there.
     bool JoinRecords() {
@@ -250,13 +235,42 @@ public:
                    "OK");
     }
 
+    // The check file in step with the CSV before anything is added to either: rows of records that
+    // an interrupted read-out never got into the CSV are cut off. Told when anything was changed.
+    void RepairCheckFile() {
+        CheckFileSubject subject{csv_.file.Handle(), csv_.dataStart, csv_.numRows > 0, delim_, csv_.numColumns, eol_};
+        CheckFileRepair done;
+        std::string error;
+        if (!quillon::RepairCheckFile(subject, checkPath_, done, error)) {
+            p_.Message(MsgKind::Warning,
+                       fmt::format("'{}': {}\n\nKontrolní soubor nejde sladit se souborem archivu.", checkPath_.string(),
+                                   error),
+                       "OK");
+        } else if (done.kind == CheckFileRepair::Trimmed && done.rows > 0) {
+            p_.Message(MsgKind::Notice,
+                       fmt::format("Kontrolní soubor '{}' obsahoval {} stavových řádků záznamů, které v souboru "
+                                   "archivu nejsou (přerušené vyčtení); byly odstraněny.",
+                                   checkPath_.string(), done.rows),
+                       "OK");
+        } else if (done.kind == CheckFileRepair::Padded) {
+            p_.Message(MsgKind::Notice,
+                       fmt::format("Kontrolní soubor '{}' neobsahoval stavové řádky {} záznamů souboru archivu; byly "
+                                   "doplněny řádky s neznámým stavem (?).",
+                                   checkPath_.string(), done.rows),
+                       "OK");
+        }
+    }
+
     // The new copy (required) and the check file (the user may do without). False when the user
     // gave up: the CSV and its backup stay as they were.
     bool OpenFiles() {
-        while (!out_.Open(newPath_, "wb"))
-            if (!p_.AskRetry(out_.OpenError() + kRetryWrite)) return false;
+        while (!out_.CreateNew(newPath_, writePath_))
+            if (!p_.AskRetry(fmt::format("'{}': {}{}", newPath_.string(), out_.OpenError(), kRetryWrite))) return false;
         while (!check_.Open(checkPath_, "ab"))
-            if (!p_.AskRetry(check_.OpenError() + "\n\nOpakovat pokus o otevření kontrolního souboru ?")) break;
+            if (!p_.AskRetry(fmt::format("'{}': {}\n\nOpakovat pokus o otevření kontrolního souboru ?",
+                                         checkPath_.string(), check_.OpenError())))
+                break;
+        if (check_.IsOpen() && SeekFile(check_.Handle(), 0, SEEK_END)) checkSize_ = TellFile(check_.Handle());
         return true;
     }
 
@@ -272,18 +286,18 @@ public:
             for (unsigned i = 0; i < csv_.numColumns; ++i) {
                 const std::optional<std::size_t> m = MeterOfSlot(ctx_.meterInfo, csv_.order[i]);
                 if (!m) {
-                    out_.Finish(newPath_, false);
+                    out_.Finish(false);
                     return false;
                 }
                 row += delim_ +
                        fmt::format("{}", *m < ctx_.meterInfo.meters.size() ? ctx_.meterInfo.meters[*m].id : 0);
             }
-            out_.Write(row + "\n");
+            out_.Write(row + eol_);
             restFrom = csv_.serialRowPos;
         }
         out_.CopyFrom(in, restFrom, kToFileEnd);
         // The rows appended start on a line of their own.
-        if (const int last = LastFileByte(in, restFrom); last != -1 && last != '\n') out_.Write("\n");
+        if (const int last = LastFileByte(in, restFrom); last != -1 && last != '\n') out_.Write(eol_);
         return true;
     }
 
@@ -291,11 +305,7 @@ public:
     // older than the one before it (the PLC's clock went back) ends the rows: it would break the
     // file's order.
     void AppendRecords() {
-        if (check_.IsOpen()) {
-            std::string marker = fmt::format("[{}] {}", GetU16(Record(first_) + 4), FormatPlcTimeC(TimeOf(first_)));
-            for (unsigned i = 1; i < csv_.numColumns; ++i) marker += delim_;
-            check_.Write(marker + "\n");
-        }
+        status_ = CheckMarkerRow(GetU16(Record(first_) + 4), TimeOf(first_), delim_, csv_.numColumns) + eol_;
         std::uint32_t lastAppended = 0;
         std::string row, statusRow;
         for (std::int64_t k = first_; k >= 0; --k) {
@@ -321,23 +331,34 @@ public:
                 if (i) statusRow += delim_;
                 statusRow += fmt::format("{}|0x{:02X}", st[0], st[1]);
             }
-            row += '\n';
+            row += eol_;
             out_.Write(row);
             ++appended_;
-            if (check_.IsOpen()) check_.Write(statusRow + "\n");
+            status_ += statusRow + eol_;
         }
     }
 
-    // Everything closed; the new copy reaches the disk before any rename, and only then do its
-    // records count as appended. False (told) when it could not be written: the CSV stays as it was.
+    // Everything closed; the new copy reaches the disk before any rename, and so do the records'
+    // status rows in the check file: a crash before the swap leaves the check file ahead of the CSV,
+    // which the next read-out trims (rows missing from it could not be made again). False (told)
+    // when the new copy could not be written: the CSV and the check file stay as they were.
     bool Finish() {
         csv_.file.Close();
-        if (check_.IsOpen()) check_.Finish(checkPath_, false);
-        if (out_.Finish(newPath_, true)) {
-            ctx_.appendedRecords = appended_;
+        if (out_.Finish(true)) {
+            if (check_.IsOpen()) {
+                check_.Write(status_);
+                if (!check_.Finish(true)) {
+                    TrimCheckFile();
+                    p_.Message(MsgKind::Warning,
+                               fmt::format("'{}': {}\n\nStavové řádky záznamů nebyly do kontrolního souboru zapsány.",
+                                           checkPath_.string(), check_.Error()),
+                               "OK");
+                }
+            }
             ctx_.skippedRecords = skipped_;
             return true;
         }
+        check_.Abandon();
         std::error_code ec;
         fs::remove(newPath_, ec);
         p_.Error(fmt::format("{}\n\nZápis nové kopie souboru archivu se nezdařil, soubor '{}' zůstal beze změny.",
@@ -345,18 +366,20 @@ public:
         return false;
     }
 
-    // CSV → backup, new → CSV; then the records stored go to the record sink, and the user hears
-    // of records left out and of a rename that failed (the records are then in the new file).
-    void Swap() {
+    // The new copy in place of the CSV, whose content becomes the backup; then the records stored
+    // go to the record sink, and the user hears of records left out and of a swap that failed. A
+    // failed swap leaves the CSV as it was (the records wait in the new copy, which the next
+    // read-out replaces) and is a failure: false.
+    bool Swap() {
         std::string renameText;
-        int error = 0;
-        if (!ReplaceBackup(csvPath_, backupPath_, error)) {
-            renameText = RenameText(csvPath_, newPath_, error);
-        } else if (!RenameTwice(newPath_, csvPath_, error)) {
-            renameText = RenameText(backupPath_, newPath_, error);
+        const FileSwapResult swap = SwapInFreshCopy(writePath_, newPath_, backupPath_);
+        if (!swap.Ok()) {
+            renameText = RenameText(writePath_, newPath_, swap.error);
+            TrimCheckFile();
+        } else {
+            ctx_.newRecordsSaved = true;
+            ctx_.appendedRecords = appended_;
         }
-        FlushToDisk(csvPath_);
-        ctx_.newRecordsSaved = true;
         if (renameText.empty() && ctx_.recordSink)
             HandOverRecords(ctx_, rdout_, first_, end_, [this](std::int64_t k) { return Record(k); }, numValues_);
         if (ctx_.skippedRecords)
@@ -374,9 +397,19 @@ public:
         } else if (rdout_.Interactive()) {
             p_.Message(MsgKind::Info, "Uložení dat archivu probehlo v pořádku.", "Zavřít");
         }
+        return renameText.empty();
     }
 
 private:
+    // The check file as it was before this read-out added to it.
+    void TrimCheckFile() {
+        check_.Abandon();
+        if (checkSize_ < 0) return;
+        std::error_code ec;
+        fs::resize_file(checkPath_, static_cast<std::uint64_t>(checkSize_), ec);
+        FlushFileAndFolder(checkPath_);
+    }
+
     const std::uint8_t* Record(std::int64_t k) const { return buffer_->data() + ctx_.valueRing.newestOffset - k * S_; }
     std::uint32_t TimeOf(std::int64_t k) const { return GetU32(Record(k)); }
 
@@ -387,7 +420,12 @@ private:
     const std::string delim_;
     const unsigned numValues_;
     const std::uint32_t S_;
-    const fs::path csvPath_, newPath_, backupPath_, checkPath_;
+    const fs::path csvPath_;
+    const fs::path writePath_;  // the CSV's own file (a link's target)
+    const fs::path newPath_, backupPath_, checkPath_;
+    const std::string eol_;     // the file's line end: what a spreadsheet saved on Windows has stays
+    std::string status_;        // the check file's rows for the records appended
+    std::int64_t checkSize_ = -1;
     std::vector<std::uint8_t> joined_;
     const std::vector<std::uint8_t>* buffer_ = nullptr;
     std::int64_t first_ = -1;  // the first record appended
@@ -417,6 +455,7 @@ int ProcArch_DRUV_v1(const _archHeader& header, const _arch_rdout_struct& rdout,
         QUILLON_PROGRAM_ERROR(p);
         return 0;
     }
+    append.RepairCheckFile();
     if (!append.FindFirstNew()) {
         if (rdout.Interactive())
             p.Message(MsgKind::Info, "V automatu není k dispozici žádný novější záznam oproti obsahu souboru.", "OK");
@@ -426,8 +465,7 @@ int ProcArch_DRUV_v1(const _archHeader& header, const _arch_rdout_struct& rdout,
     if (!append.OpenFiles() || !append.CopyFile()) return 0;
     append.AppendRecords();
     if (!append.Finish()) return 0;
-    append.Swap();
-    return 1;
+    return append.Swap() ? 1 : 0;
 }
 
 void ChangeRecordTexts(const std::uint8_t* r, std::string& event, std::string& value) {
@@ -498,7 +536,7 @@ int WriteChangeRecords(const _archHeader& header, const _arch_rdout_struct& rdou
                               value));
     }
     std::error_code ec;
-    if (!out.Finish(temp, true)) {
+    if (!out.Finish(true)) {
         fs::remove(temp, ec);
         p.Error(out.Error() + "\n\nZápis souboru se nezdařil: '" + path.string() + "'.");
         return 0;

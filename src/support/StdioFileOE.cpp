@@ -2,6 +2,14 @@
 
 #include <cerrno>
 
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "support/SystemErrorText.h"
 
 namespace quillon {
@@ -22,6 +30,14 @@ std::int64_t TellFile(std::FILE* file) {
 #endif
 }
 
+bool SyncFile(std::FILE* file) {
+#ifdef _WIN32
+    return _commit(_fileno(file)) == 0;
+#else
+    return ::fsync(::fileno(file)) == 0;
+#endif
+}
+
 CStdioFileOE::~CStdioFileOE() { Close(); }
 
 bool CStdioFileOE::Open(const std::filesystem::path& path, const char* mode) {
@@ -39,6 +55,35 @@ bool CStdioFileOE::Open(const std::filesystem::path& path, const char* mode) {
     }
     errorText_.clear();
     return true;
+}
+
+bool CStdioFileOE::CreateNew(const std::filesystem::path& path, const std::filesystem::path& like) {
+#ifdef _WIN32
+    (void)like;
+    return Open(path, "wxb");
+#else
+    Close();
+    struct stat st {};
+    const bool haveLike = ::stat(like.c_str(), &st) == 0;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, haveLike ? 0600 : 0666);
+    if (fd < 0) {
+        errorText_ = ErrnoText(errno ? errno : EIO);
+        return false;
+    }
+    if (haveLike) {
+        // The group first: changing it may clear the set-group-ID bit that the mode then restores.
+        if (::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) { /* not a member of that group: ours stays */ }
+        ::fchmod(fd, st.st_mode & 07777);
+    }
+    file_ = ::fdopen(fd, "wb");
+    if (!file_) {
+        errorText_ = ErrnoText(errno ? errno : EIO);
+        ::close(fd);
+        return false;
+    }
+    errorText_.clear();
+    return true;
+#endif
 }
 
 void CStdioFileOE::Close() {

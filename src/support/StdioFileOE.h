@@ -12,6 +12,9 @@ namespace quillon {
 bool SeekFile(std::FILE* file, std::uint64_t offset, int whence = SEEK_SET);
 // The file's position, -1 on failure.
 std::int64_t TellFile(std::FILE* file);
+// Writes what the file holds (its stdio buffer flushed before) through to the disk; false (errno
+// set) when the system reports that it could not.
+bool SyncFile(std::FILE* file);
 
 class CStdioFileOE {
 public:
@@ -22,6 +25,10 @@ public:
 
     // fopen modes ("rb", "wb", ...). On failure keeps the system's text in ErrorText().
     bool Open(const std::filesystem::path& path, const char* mode);
+    // Creates a new file for writing ("wb"); it must not exist yet, and a symbolic link at `path`
+    // is not followed. It gets the permissions and group of `like` when that names a file (what
+    // its owner set on it stays), else the usual ones.
+    bool CreateNew(const std::filesystem::path& path, const std::filesystem::path& like);
     void Close();
     std::FILE* Handle() const { return file_; }
     bool IsOpen() const { return file_ != nullptr; }

@@ -512,15 +512,17 @@ TEST(CliE2e, ReadoutJsonPrintsNothingForAnArchiveWhoseSwapFails) {
         return archives;
     };
 
+    // The records that did not reach the file are a failure: the run ends there (exit 1).
     CliResult r = RunCliCaptured({"readout", cfg.string(), "--json"});
+    EXPECT_EQ(r.rc, 1);
     EXPECT_NE(r.err.find("nezdařilo se ale přejmenování"), std::string::npos) << r.err;
     EXPECT_EQ(ReadFile(heat), kHeatCsv);
-    EXPECT_EQ(archivesPrinted(r.out), std::vector<int>({2, 2, 2}));
+    EXPECT_EQ(archivesPrinted(r.out), std::vector<int>());
 
     fs::remove_all(BackupPath(heat));
     r = RunCliCaptured({"readout", cfg.string(), "--json"});
     ASSERT_EQ(r.rc, 0) << r.err;
-    EXPECT_EQ(archivesPrinted(r.out), std::vector<int>({1, 1, 1}));
+    EXPECT_EQ(archivesPrinted(r.out), std::vector<int>({1, 1, 1, 2, 2, 2}));
     EXPECT_EQ(nlohmann::json::parse(TextLines(r.out)[2]).at("values")[0].at("value").dump(), "47222.272");
 }
 

@@ -4,7 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <fstream>
+#include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
 #include <functional>
 #include <sstream>
 
@@ -15,6 +21,7 @@
 #include "readout/MbusValue.h"
 #include "readout/PlcTime.h"
 #include "sim/MbusGateway.h"
+#include "support/FileLock.h"
 #include "support/SystemErrorText.h"
 #include "sim/PlcSim.h"
 #include "testsupport/ScriptedPrompter.h"
@@ -319,7 +326,10 @@ TEST(ReadoutE2e, ARefusedRenameKeepsEveryRecordOnDisk) {
     Desk desk(plc.sim->Port());
     // A backup that cannot be removed: a folder with something in it.
     fs::create_directories(BackupPath(desk.csv) / "keep");
-    ASSERT_TRUE(desk.Run().completed);
+    const std::string before = test::ReadFile(desk.csv);
+    EXPECT_FALSE(desk.Run().completed) << "records that did not reach the CSV are a failure";
+    EXPECT_EQ(test::ReadFile(desk.csv), before);
+    EXPECT_EQ(test::ReadFile(CheckPath(desk.csv)), "") << "no status rows for records the CSV did not get";
     bool reported = false;
     for (const auto& m : desk.prompter.messages)
         reported = reported || m.text.find("Nyní platí jména souborů:\npuvodní:  '" + desk.csv.string() + "'\nnový:  '" +
@@ -328,10 +338,11 @@ TEST(ReadoutE2e, ARefusedRenameKeepsEveryRecordOnDisk) {
     EXPECT_EQ(DataRows(NewPath(desk.csv)).size(), 3u) << "the new records wait in the new file";
     EXPECT_EQ(DataRows(desk.csv).size(), 0u);
 
-    // Once the backup can go, the next run saves everything once.
+    // Once the backup can go, the next run replaces the waiting copy and saves everything once.
     fs::remove_all(BackupPath(desk.csv));
     ASSERT_TRUE(desk.Run().completed);
     EXPECT_EQ(DataRows(desk.csv).size(), 3u);
+    EXPECT_FALSE(fs::exists(NewPath(desk.csv)));
 }
 
 TEST(ReadoutE2e, ChangeRecordsGoToTheirOwnFile) {
@@ -580,27 +591,31 @@ TEST(ReadoutE2e, ALongFileIsCopiedAsItIsAndTheNewRecordsFollowItsLastRow) {
 }
 
 // A full disk: the new copy cannot be written, the CSV stays as it was, the message names the
-// failure, and the next read-out with room saves every record.
+// failure, and the next read-out with room saves every record. (The disk is "full" through the
+// process's file size limit: no file may grow beyond the CSV's size.)
 TEST(ReadoutE2e, AFullDiskLeavesTheCsvAsItWasAndSaysWhy) {
     Plc plc;
     plc.sim->AdvanceClock(2 * kPeriod);
     Desk desk(plc.sim->Port());
-    fs::create_symlink("/dev/full", NewPath(desk.csv));  // every write there fails with ENOSPC
     const std::string before = test::ReadFile(desk.csv);
 
-    const ReadoutRunResult r = desk.Run();
+    ReadoutRunResult r;
+    {
+        test::FileSizeLimit limit(before.size() + 10);
+        r = desk.Run();
+    }
     EXPECT_EQ(test::ReadFile(desk.csv), before);
+    EXPECT_FALSE(fs::exists(NewPath(desk.csv)));
     EXPECT_FALSE(fs::exists(BackupPath(desk.csv)));
     bool reported = false;
     for (const auto& m : desk.prompter.messages)
-        reported = reported || (m.text.find(ErrnoText(ENOSPC)) == 0 &&
+        reported = reported || (m.text.find(ErrnoText(EFBIG)) == 0 &&
                                 m.text.find("Zápis nové kopie souboru archivu se nezdařil, soubor '" + desk.csv.string() +
                                             "' zůstal beze změny.") != std::string::npos);
     EXPECT_TRUE(reported) << ::testing::PrintToString(desk.prompter.MessageTexts());
     EXPECT_NE(LastMessage(desk.prompter), "Vyčítání archivu ukončeno, nové záznamy uloženy.");
     EXPECT_TRUE(r.jobs.empty() || r.jobs[0].appended == 0) << "nothing is reported as saved";
 
-    fs::remove(NewPath(desk.csv));
     ASSERT_TRUE(desk.Run().completed) << LastMessage(desk.prompter);
     EXPECT_EQ(DataRows(desk.csv).size(), 3u);
 }
@@ -622,4 +637,214 @@ TEST(ReadoutE2e, RecordsFollowASerialNumberRowAtTheEnd) {
     plc.sim->AdvanceClock(kPeriod);
     ASSERT_TRUE(desk.Run().completed) << LastMessage(desk.prompter);
     EXPECT_EQ(DataRows(desk.csv).size(), 3u);
+}
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// Status rows of a check file: every row but the marker rows.
+std::size_t StatusRows(const fs::path& check) {
+    std::size_t n = 0;
+    for (const std::string& line : Lines(test::ReadFile(check))) n += !line.empty() && line[0] != '[';
+    return n;
+}
+
+bool Told(const test::CScriptedPrompter& p, const std::string& part) {
+    for (const auto& m : p.messages)
+        if (m.text.find(part) != std::string::npos) return true;
+    return false;
+}
+
+}  // namespace
+
+// What the user set on the file stays: its permissions, a symbolic link (the link's target gets
+// the records and the backup lies beside it), and Windows line ends.
+TEST(ReadoutE2e, TheCsvKeepsItsPermissionsLinkAndLineEnds) {
+    Plc plc;
+    plc.sim->AdvanceClock(2 * kPeriod);
+    {
+        Desk desk(plc.sim->Port());
+        std::string crlf;
+        for (const std::string& line : Lines(GatewayHeader(";"))) crlf += line + "\r\n";
+        desk.dir.Write("heat.csv", crlf);
+        fs::permissions(desk.csv, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        ASSERT_TRUE(desk.Run().completed) << LastMessage(desk.prompter);
+        EXPECT_EQ(fs::status(desk.csv).permissions(),
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        const std::string text = test::ReadFile(desk.csv);
+        EXPECT_EQ(DataRows(desk.csv).size(), 3u);
+        std::size_t lineFeeds = 0, crLineFeeds = 0;
+        for (std::size_t i = 0; i < text.size(); ++i)
+            if (text[i] == '\n') ++lineFeeds, crLineFeeds += i > 0 && text[i - 1] == '\r';
+        EXPECT_EQ(crLineFeeds, lineFeeds) << text;
+        EXPECT_EQ(test::ReadFile(CheckPath(desk.csv)).find("\r\n") != std::string::npos, true);
+    }
+    {
+        Desk desk(plc.sim->Port());
+        fs::create_directories(desk.dir / "real");
+        fs::rename(desk.csv, desk.dir / "real" / "heat.csv");
+        fs::create_symlink(desk.dir / "real" / "heat.csv", desk.csv);
+        ASSERT_TRUE(desk.Run().completed) << LastMessage(desk.prompter);
+        EXPECT_TRUE(fs::is_symlink(desk.csv));
+        EXPECT_EQ(DataRows(desk.dir / "real" / "heat.csv").size(), 3u);
+        EXPECT_EQ(test::ReadFile(desk.dir / "real" / "heat.bak.csv"), GatewayHeader(";"));
+        EXPECT_EQ(StatusRows(CheckPath(desk.csv)), 3u);
+    }
+}
+
+// A swap cut short by an older version (the CSV renamed to the backup, the complete new copy not
+// yet in place) is finished; a new copy beside its CSV is removed. Each is told, and the records
+// end up in the file once.
+TEST(ReadoutE2e, LeftoversOfAnInterruptedSwapAreFinishedOrRemoved) {
+    Plc plc;
+    plc.sim->AdvanceClock(2 * kPeriod);
+    Desk desk(plc.sim->Port());
+    ASSERT_TRUE(desk.Run().completed);
+    const std::string saved = test::ReadFile(desk.csv);
+
+    fs::copy_file(desk.csv, NewPath(desk.csv));
+    fs::rename(desk.csv, BackupPath(desk.csv));
+    plc.sim->AdvanceClock(kPeriod);
+    desk.prompter.messages.clear();
+    ASSERT_TRUE(desk.Run().completed) << LastMessage(desk.prompter);
+    EXPECT_TRUE(Told(desk.prompter, "Soubor archivu '" + desk.csv.string() + "' chyběl"));
+    EXPECT_EQ(DataRows(desk.csv).size(), 4u);
+    EXPECT_EQ(test::ReadFile(BackupPath(desk.csv)), saved);
+
+    desk.dir.Write("heat.csv.new", "half a copy");
+    plc.sim->AdvanceClock(kPeriod);
+    desk.prompter.messages.clear();
+    ASSERT_TRUE(desk.Run().completed) << LastMessage(desk.prompter);
+    EXPECT_TRUE(Told(desk.prompter, "Nedokončená kopie '" + NewPath(desk.csv).string() + "'"));
+    EXPECT_FALSE(fs::exists(NewPath(desk.csv)));
+    const auto rows = DataRows(desk.csv);
+    ASSERT_EQ(rows.size(), 5u);
+    for (std::uint32_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].substr(0, 3), fmt::format("{:02};", i));
+}
+
+// The check file follows its CSV: rows of records the CSV never got (a read-out killed between
+// the two) are cut off, rows missing for records it has are filled in as unknown; a check file in
+// step is left alone without a word.
+TEST(ReadoutE2e, TheCheckFileIsBroughtInStepWithItsCsv) {
+    Plc plc;
+    plc.sim->AdvanceClock(2 * kPeriod);
+    Desk desk(plc.sim->Port());
+    ASSERT_TRUE(desk.Run().completed);
+    const fs::path check = CheckPath(desk.csv);
+    ASSERT_EQ(StatusRows(check), 3u);
+
+    const std::string block = "[9] Wed Nov 15 00:58:20 2023;;;;;;;\n";
+    const std::string row = "0|0x00;0|0x00;0|0x00;0|0x00;0|0x00;0|0x00;0|0x00;0|0x00\n";
+    struct Case {
+        const char* what;
+        std::function<std::string(const std::string&)> damage;  // of a check file in step
+        bool keepsAll;  // every row of the file in step stays
+        const char* told;
+    } cases[] = {
+        {"ahead by a block", [&](const std::string& f) { return f + block + row + row; }, true,
+         "obsahoval 2 stavových řádků záznamů, které v souboru archivu nejsou"},
+        {"ahead by a marker alone", [&](const std::string& f) { return f + block; }, true, nullptr},
+        {"behind", [&](const std::string& f) { return f.substr(0, f.rfind('\n', f.size() - 2) + 1); }, false,
+         "neobsahoval stavové řádky 1 záznamů souboru archivu"},
+        {"in step", [&](const std::string& f) { return f; }, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::string inStep = test::ReadFile(check);
+        const std::string damaged = c.damage(inStep);
+        desk.dir.Write("heat.eck.csv", damaged);
+        desk.prompter.messages.clear();
+        plc.sim->AdvanceClock(kPeriod);
+        ASSERT_TRUE(desk.Run().completed) << c.what << ": " << LastMessage(desk.prompter);
+        EXPECT_EQ(StatusRows(check), DataRows(desk.csv).size()) << c.what;
+        if (c.told)
+            EXPECT_TRUE(Told(desk.prompter, c.told)) << c.what << ": " << desk.prompter.MessageTexts().front();
+        else
+            EXPECT_EQ(desk.prompter.MessageTexts(),
+                      std::vector<std::string>{"Vyčítání archivu ukončeno, nové záznamy uloženy."})
+                << c.what;
+        const std::string kept = c.keepsAll ? inStep : damaged;
+        const std::string now = test::ReadFile(check);
+        EXPECT_EQ(now.substr(0, kept.size()), kept) << c.what << ": the rows of stored records stay";
+        EXPECT_EQ(now[kept.size()], '[') << c.what << ": the new block follows at once";
+    }
+    EXPECT_NE(test::ReadFile(check).find("\n?;?;?;?;?;?;?;?\n"), std::string::npos) << "the row filled in";
+}
+
+// One read-out per file and per PLC: a second run while another holds the file or the PLC stops
+// before it connects and touches nothing; the first is not disturbed; a lock of a process that
+// died is no lock; with a wait, the second run goes on once the first has ended.
+TEST(ReadoutE2e, OneReadOutPerFileAndPlcAtATime) {
+    Plc plc;
+    plc.sim->AdvanceClock(2 * kPeriod);
+    Desk desk(plc.sim->Port());
+    const std::string before = test::ReadFile(desk.csv);
+
+    // A second run while the first reads the archive.
+    Desk second(plc.sim->Port());
+    second.cfg = desk.cfg;
+    bool tried = false;
+    desk.prompter.onProgressStart = [&](CDlgProgressParam&) {
+        if (tried) return;
+        tried = true;
+        EXPECT_FALSE(second.Run().started);
+        EXPECT_TRUE(Told(second.prompter, "právě pracuje jiný program")) << LastMessage(second.prompter);
+    };
+    ASSERT_TRUE(desk.Run().completed) << LastMessage(desk.prompter);
+    EXPECT_TRUE(tried);
+    EXPECT_EQ(DataRows(desk.csv).size(), 3u);
+    desk.prompter.onProgressStart = nullptr;
+
+    // The file held by another run (of another control file, on another PLC).
+    CFileLock held;
+    std::string error;
+    ASSERT_EQ(held.TryLock(CheckPath(desk.csv), error), CFileLock::Result::Held) << error;
+    plc.sim->AdvanceClock(kPeriod);
+    const std::string saved = test::ReadFile(desk.csv);
+    desk.prompter.messages.clear();
+    EXPECT_FALSE(desk.Run().started);
+    EXPECT_EQ(LastMessage(desk.prompter), "Soubor '" + desk.csv.string() +
+                                               "' právě zpracovává jiné vyčtení archivu (jiný program nebo jiné "
+                                               "okno).\n\nNic nebylo změněno; zkuste to znovu, až skončí.");
+    EXPECT_EQ(test::ReadFile(desk.csv), saved);
+    EXPECT_EQ(plc.sim->ReadArchiveHeader(0).control & 1, 0);
+
+    // Waiting: the other run ends after 300 ms.
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        held.Release();
+    });
+    desk.setup = [](CAppState& app) { app.lockWaitSeconds = 5; };
+    const auto start = std::chrono::steady_clock::now();
+    const bool completed = desk.Run().completed;
+    release.join();
+    EXPECT_TRUE(completed) << LastMessage(desk.prompter);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+    desk.setup = nullptr;
+
+    // A process that held the file and was killed left no lock behind.
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        CFileLock mine;
+        std::string e;
+        const bool ok = mine.TryLock(CheckPath(desk.csv), e) == CFileLock::Result::Held;
+        (void)!write(ready[1], ok ? "1" : "0", 1);
+        pause();
+        _exit(0);
+    }
+    char got = 0;
+    ASSERT_EQ(read(ready[0], &got, 1), 1);
+    EXPECT_EQ(got, '1');
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    plc.sim->AdvanceClock(kPeriod);
+    EXPECT_TRUE(desk.Run().completed) << LastMessage(desk.prompter);
+    EXPECT_EQ(DataRows(desk.csv).size(), 5u);
 }

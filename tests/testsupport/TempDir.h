@@ -49,4 +49,18 @@ private:
     ScopedEnv env_;
 };
 
+// While it lives, no file of the process may grow beyond `bytes`: a write past it fails with EFBIG,
+// as one onto a full disk fails with ENOSPC.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(unsigned long long bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    unsigned long long old_ = 0;
+    void (*oldSignal_)(int) = nullptr;
+};
+
 }  // namespace quillon::test

@@ -203,9 +203,14 @@ TEST(UsbE2e, ASecondProgramOnTheDeviceFailsAtOnceAndTheFirstCompletes) {
     const auto served = usb[0].FramesServed();
     while (usb[0].FramesServed() < served + 4 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The second read-out writes a file of its own: only the device is shared.
+    const fs::path otherCsv = usb.home / "other.csv";
+    fs::copy_file(archive.csv, otherCsv);
+    const fs::path otherCfg =
+        usb.home.Write("other.cfg", fmt::format("[TZ8-MBUS]\n-connection USB\n1=\"{}\"\n", otherCsv.string()));
     const auto start = std::chrono::steady_clock::now();
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"readout", archive.cfg.string()},
+         {std::vector<std::string>{"readout", otherCfg.string()},
           std::vector<std::string>{"mem", "read", "0x30000000", "4", "--usb"}}) {
         RunResult second = usb.Cli(args);
         EXPECT_EQ(second.code, 1) << args[0];
