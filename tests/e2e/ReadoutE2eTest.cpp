@@ -260,6 +260,15 @@ TEST(ReadoutE2e, AFaultLeavesTheCsvAndTheNextRunAppendsExactlyTheMissingRecords)
     EXPECT_EQ(plc.sim->ReadArchiveHeader(0).control & 1, 0);
     plc.sim->ClearFaults();
 
+    // The PLC falls silent for one reply: the call times out, which closes the connection; the run
+    // opens it again and resumes the archive.
+    plc.sim->AddFault("silence@12");
+    r = desk.Run();
+    EXPECT_FALSE(r.completed);
+    EXPECT_EQ(test::ReadFile(desk.csv), before);
+    EXPECT_EQ(plc.sim->ReadArchiveHeader(0).control & 1, 0);
+    plc.sim->ClearFaults();
+
     // The next read-out appends exactly what is missing, the record due meanwhile included.
     plc.sim->AdvanceClock(kPeriod);
     ASSERT_TRUE(desk.Run().completed) << LastMessage(desk.prompter);
@@ -511,6 +520,7 @@ TEST(ReadoutE2e, TheLibraryStateDecidesTheMessageAndNothingIsWritten) {
         const char* name;
         std::vector<std::uint8_t> ref;  // bytes 1..16 of the reference block: signature .. libState
         const char* message;
+        std::uint8_t command = 0;
     };
     auto block = [](std::uint32_t sig, std::uint8_t archives, std::uint8_t state) {
         std::vector<std::uint8_t> b(16, 0);
@@ -530,11 +540,16 @@ TEST(ReadoutE2e, TheLibraryStateDecidesTheMessageAndNothingIsWritten) {
         {"library error", block(20 * 65537, 0, 7), "Chyba nastavení archivu, knihovna reportuje chybový kód '7'."},
         {"halves differ", block(20 | 21 << 16, 1, 2), "Program v automatu nepoužívá správnou archivační knihovnu ?"},
         {"head disagrees", block(20 * 65537, 1, 2), "Program v automatu nepoužívá správnou archivační knihovnu ?"},
+        // An upload cut off after it stopped the library: no settings until the next upload.
+        {"upload cut off", block(20 * 65537, 0, 2), "V automatu není nahráno platné nastavení archivů.", 17},
+        {"signature, no archives, running", block(20 * 65537, 0, 2),
+         "Program v automatu nepoužívá správnou archivační knihovnu ?"},
     };
     for (const Case& c : cases) {
         plcsim::PlcSim sim(plcsim::FamilyConfig("ordinary"));
         sim.Start();
         sim.Write(0x30000041, c.ref);  // behind the library's back, as a foreign program would
+        sim.Write(0x30000040, {c.command});
         Desk desk(sim.Port());
         const std::string before = test::ReadFile(desk.csv);
         ReadoutRunResult r = desk.Run();
