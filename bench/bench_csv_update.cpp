@@ -1,5 +1,6 @@
 // CSV update of an archive file against the system's `cp` of the same file, for files of 10 k,
-// 100 k and 1 M rows with 20 value columns: parse, copy, append 100 records, flush, swap. The
+// 100 k and 1 M rows with 20 value columns and a check file in step: parse, check the check file,
+// copy, append 100 records, flush, swap. The
 // update flushes its new copy to disk before the swap, so "ratio sync" (against `cp` and a flush)
 // compares like with like; "ratio" is against `cp` alone.
 //
@@ -22,6 +23,7 @@
 #include <fmt/format.h>
 
 #include "readout/ArchiveReadout.h"
+#include "readout/CheckFileRepair.h"
 #include "readout/PlcTime.h"
 #include "support/Prompter.h"
 #include "BenchSupport.h"
@@ -53,6 +55,16 @@ void WriteArchive(const fs::path& path, std::uint32_t rows) {
         for (unsigned i = 0; i < kValues; ++i) row += fmt::format(";{}.{:02}", r + i, i);
         row += '\n';
         out << row;
+    }
+    // Its check file, in step (a read-out makes sure of that before it appends), as read-outs of
+    // kNewRecords records each left it.
+    std::ofstream check(CheckPath(path), std::ios::binary);
+    std::string status = "0|0x00";
+    for (unsigned i = 1; i < kValues; ++i) status += ";0|0x00";
+    status += '\n';
+    for (std::uint32_t r = 0; r < rows; ++r) {
+        if (r % kNewRecords == 0) check << CheckMarkerRow(static_cast<std::uint16_t>(r), kStart + 60 * r, ";", kValues) << "\n";
+        check << status;
     }
 }
 
@@ -132,6 +144,7 @@ int main(int argc, char** argv) {
         const fs::path csv = dir / fmt::format("arch_{}.csv", rows), copy = dir / "copy.tmp";
         WriteArchive(csv, rows);
         const double mib = static_cast<double>(fs::file_size(csv)) / (1 << 20);
+        const std::uintmax_t checkSize = fs::file_size(CheckPath(csv));
         SystemCopy(csv, copy);  // warm the page cache
         // Best of three, the three alternating so that each sees the same machine. Every update
         // starts from the same file: its backup is put back.
@@ -141,13 +154,14 @@ int main(int argc, char** argv) {
             syncBest = std::min(syncBest, SystemCopy(csv, copy, true));
             updateBest = std::min(updateBest, UpdateOnce(csv, rows));
             fs::rename(BackupPath(csv), csv);
-            fs::remove(CheckPath(csv));
+            fs::resize_file(CheckPath(csv), checkSize);
         }
         std::cout << fmt::format("{:>9} {:>8.1f} {:>8.3f} {:>10.3f} {:>9.3f} {:>7.2f} {:>11.2f} {:>9}\n", rows, mib,
                                  copyBest, syncBest, updateBest, updateBest / copyBest, updateBest / syncBest,
                                  PeakRssMiB());
         fs::remove(copy);
         fs::remove(csv);
+        fs::remove(CheckPath(csv));
     }
     fs::remove_all(dir);
     return 0;

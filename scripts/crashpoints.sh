@@ -157,7 +157,7 @@ done <"$work/points"
 records=$(python3 -c "import sys; print(sum(1 for l in open(sys.argv[1], 'rb') if l[:1].isdigit()))" "$work/data/a.csv")
 printf '%-34s %s\n' "crash points (file-system calls)" "$total" \
   "read-outs killed at one of them" "$kills" \
-  "read-outs failed at one of them" "$errors (run failed: $refused, a retry saved it: $accepted)" \
+  "read-outs failed at one of them" "$errors (run failed: $refused, records stored without the call: $accepted)" \
   "records in a.csv at the end" "$records" \
   "faults found" "$failures"
 [ $failures -eq 0 ]

@@ -287,7 +287,9 @@ bool ParseArchiveCsv(const std::filesystem::path& path, ArchCsvState& st, unsign
     st.Reset();
     st.path = path;
     while (!st.file.Open(path, "rb"))
-        if (!prompter.AskRetry(st.file.ErrorText() + "\n\nOpakovat pokus o otevření souboru pro zápis ?")) return false;
+        if (!prompter.AskRetry(fmt::format("'{}': {}\n\nOpakovat pokus o otevření souboru pro zápis ?", path.string(),
+                                           st.file.ErrorText())))
+            return false;
     const std::string title = path.filename().string();
     // Rows are split at the delimiter's bytes in the file's encoding: Windows-1250 as the format
     // has it, or UTF-8 as older versions of this program wrote.

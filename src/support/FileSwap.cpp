@@ -17,8 +17,6 @@ namespace quillon {
 
 namespace {
 
-fs::path FolderOf(const fs::path& file) { return file.parent_path().empty() ? fs::path(".") : file.parent_path(); }
-
 // Runs `step` up to twice, 250 ms apart; the errno of the last failure in `error`.
 template <typename Step>
 bool Twice(Step step, int& error) {
@@ -31,6 +29,8 @@ bool Twice(Step step, int& error) {
 }
 
 #ifndef _WIN32
+fs::path FolderOf(const fs::path& file) { return file.parent_path().empty() ? fs::path(".") : file.parent_path(); }
+
 int Errno(int r) { return r == 0 ? 0 : (errno ? errno : EIO); }
 
 bool NoHardLinks(int error) {

@@ -741,6 +741,13 @@ TEST(ReadoutE2e, LeftoversOfAnInterruptedSwapAreFinishedOrRemoved) {
     const auto rows = DataRows(desk.csv);
     ASSERT_EQ(rows.size(), 5u);
     for (std::uint32_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].substr(0, 3), fmt::format("{:02};", i));
+
+    // A CSV that is simply missing (no backup): not guessed at, and the message names it.
+    fs::remove(desk.csv);
+    fs::remove(BackupPath(desk.csv));
+    EXPECT_FALSE(desk.Run().completed);
+    EXPECT_TRUE(Told(desk.prompter, "'" + desk.csv.string() + "': " + ErrnoText(ENOENT) +
+                                        "\n\nOpakovat pokus o otevření souboru pro zápis ?"));
 }
 
 // The check file follows its CSV: rows of records the CSV never got (a read-out killed between
