@@ -93,6 +93,10 @@ CFileLock::Result CFileLock::TryLock(const fs::path& path, std::string& error) {
         error = ErrnoText(errno);
         return Result::Failed;
     }
+    return LockOpened(fd, error);
+}
+
+CFileLock::Result CFileLock::LockOpened(int fd, std::string& error) {
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int e = errno;
         ::close(fd);
@@ -121,15 +125,7 @@ CFileLock::Result CFileLock::TryLockShared(const std::string& name, std::string&
             error = "'" + file.string() + "': " + ErrnoText(errno);
             continue;
         }
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            const int e = errno;
-            ::close(fd);
-            if (e == EWOULDBLOCK) return Result::Busy;
-            error = ErrnoText(e);
-            return Result::Failed;
-        }
-        fd_ = fd;
-        return Result::Held;
+        return LockOpened(fd, error);
     }
     return Result::Failed;
 }

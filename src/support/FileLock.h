@@ -33,6 +33,8 @@ private:
 #ifdef _WIN32
     void* handle_ = nullptr;
 #else
+    // Locks the open descriptor and keeps it, or closes it.
+    Result LockOpened(int fd, std::string& error);
     int fd_ = -1;
 #endif
 };
