@@ -12,6 +12,7 @@
 #include "config/MeterConfigCheck.h"
 #include "config/RecordCount.h"
 #include "config/ValueSelection.h"
+#include "readout/ArchLibLayout.h"
 #include "support/NumberText.h"
 #include "support/Prompter.h"
 
@@ -83,6 +84,13 @@ bool AddArchive(CAppState& app) {
             cfgPercent, cfgPercent > 100 ? " !!!" : "", existing.length);
         for (std::size_t i = 0; i < descriptions.size(); ++i) text += fmt::format("\r\n[{}]\r\n{}", i + 1, descriptions[i]);
         p.DispText("Informace k uloženému nastavení archivů", text, false);
+    }
+
+    // The library holds at most 128 archives: a file with more could never be uploaded.
+    if (archives >= kMaxArchives) {
+        p.Error(fmt::format("Soubor nastavení již obsahuje {} archivů, knihovna v automatu jich přijme nejvýše {}.",
+                            archives, kMaxArchives));
+        return false;
     }
 
     // 5. The new item.

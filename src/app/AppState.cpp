@@ -5,8 +5,7 @@ namespace quillon {
 void CAppState::LoadSettings() {
     LoadAppSettings(appSettings);
     ConnectSettings loaded;
-    if (!LoadConnectSettings(loaded)) loaded = ConnectSettings::StartupDefaults();
-    if (loaded.ddeService.empty()) loaded.ddeService = "vudozu";
+    LoadConnectSettingsInForce(loaded);
     connectSettings = loaded;
 }
 

@@ -14,6 +14,40 @@ void LibraryConnection::ReportDeviceFailure(CAppState& app) const {
     if (!app.stopRequest && device) app.prompter.Error(device->lastErrorText);
 }
 
+namespace {
+
+void StartDevice(CAppState& app, LibraryConnection& lib) {
+    CKVDev& dev = *lib.device;
+    if (app.onConnectionOpened) app.onConnectionOpened(dev);
+    dev.station = static_cast<std::uint8_t>(lib.settings.qrspDevNumber);
+    dev.infoPtr = dev.info.data();
+    lib.keepAlive = std::make_unique<_kvdev_conn_timer>(&dev, app.tickSource);
+}
+
+}  // namespace
+
+bool ReopenLibraryConnection(CAppState& app, LibraryConnection& lib) {
+    lib.keepAlive.reset();
+    // Let go of the old link first: a USB device is held by one program (and one object) at a time.
+    lib.device.reset();
+    std::string error;
+    const bool opened = OpenConnection(error, app.prompter, lib.settings, lib.device, app.listenAddress);
+    app.prompter.SetStatus({});
+    if (!opened || !lib.device) {
+        lib.device = std::make_unique<CKVDev>();
+        return false;
+    }
+    StartDevice(app, lib);
+    CKVDev& dev = *lib.device;
+    if (!dev.RefreshInfo(false, &app.prompter) || dev.info[242] != lib.deviceType ||
+        dev.deviceNumber != lib.deviceNumber) {
+        lib.keepAlive.reset();
+        lib.device = std::make_unique<CKVDev>();
+        return false;
+    }
+    return true;
+}
+
 bool OpenLibraryConnection(CAppState& app, const ConnectSettings& settings, LibraryConnection& lib) {
     CPrompter& p = app.prompter;
     std::string error;
@@ -21,16 +55,12 @@ bool OpenLibraryConnection(CAppState& app, const ConnectSettings& settings, Libr
         p.Error(ConnectionFailureText(settings, error));
         return false;
     }
+    lib.settings = settings;
+    StartDevice(app, lib);
     CKVDev& dev = *lib.device;
-    if (app.onConnectionOpened) app.onConnectionOpened(dev);
-    dev.station = static_cast<std::uint8_t>(settings.qrspDevNumber);
-    dev.infoPtr = dev.info.data();
-    lib.keepAlive = std::make_unique<_kvdev_conn_timer>(&dev, app.tickSource);
-
-    auto upper = dev.ReadMem(kSysInfoUpper, 64, VtByte, true, &p);
-    if (!upper) return false;
-    std::copy_n(upper.get(), 64, dev.info.begin() + 192);
-    dev.UpdateDeviceNumber();
+    if (!dev.RefreshInfo(true, &p)) return false;
+    lib.deviceType = dev.info[242];
+    lib.deviceNumber = dev.deviceNumber;
 
     lib.addrs = ArchLibAddrs::ForFamily(IsFamilyA(dev.info[242]), app.appSettings.libRefAddr);
     auto ref = dev.ReadMem(lib.addrs.refAddr, static_cast<std::int32_t>(kLibRefSize), VtByte, false, &p);

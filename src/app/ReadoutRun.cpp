@@ -192,7 +192,7 @@ std::vector<ReadoutJob> MakeJobs(const ReadoutCfg& cfg, const std::vector<unsign
 }
 
 struct JobState {
-    bool paused = false;    // the archive's pause bit is set in the PLC
+    bool paused = false;    // the archive's pause bit may be set in the PLC
     bool failed = false;    // the connection failed
     bool finished = false;  // the job did all it had to
 };
@@ -203,8 +203,10 @@ void ReadArchive(CAppState& app, CKVDev& dev, const ArchiveTypeEntry& type, cons
                  const ReadoutJob& job, ReadoutContext& ctx, JobState& js) {
     CPrompter& p = app.prompter;
     const std::uint32_t headerAddr = ctx.addrs.tableAddr + 56 * job.archiveIndex;
-    if (!dev.WriteBit(headerAddr + 55, 0, 1, false, &p)) return void(js.failed = true);
+    // A pause write that failed may still have reached the PLC (only its reply went missing): the
+    // archive counts as paused from the moment the write goes out.
     js.paused = true;
+    if (!dev.WriteBit(headerAddr + 55, 0, 1, false, &p)) return void(js.failed = true);
     if (app.pauseSettleMs) std::this_thread::sleep_for(std::chrono::milliseconds(app.pauseSettleMs));
     p.SetProgress({0, 56, 0, false});
     p.SetStatus("čtení hlavičky archivu...");
@@ -254,21 +256,19 @@ void ReadArchive(CAppState& app, CKVDev& dev, const ArchiveTypeEntry& type, cons
     js.finished = type.readout(header, rdout, ctx) == 1;
 }
 
-// An archive left paused by a job is resumed: after a failed connection only when the user
-// stopped the run. When it stays paused, the user is told how to get it going again.
-void ResumeArchive(CAppState& app, const LibraryConnection& lib, std::uint32_t headerAddr, JobState& js) {
+// An archive left paused by a job is resumed, so that the PLC goes on recording. A failed call
+// need not mean a broken link (a cancel, a refused frame): the bit is written on the connection
+// while it is open; when that does not work the connection is opened once more, as the run opened
+// it, to write it. Only when that fails too is the user told how to get the archive going again.
+void ResumeArchive(CAppState& app, LibraryConnection& lib, std::uint32_t headerAddr, JobState& js) {
     CPrompter& p = app.prompter;
-    CKVDev& dev = *lib.device;
-    bool cleared = false;
-    if (!js.failed) {
-        cleared = dev.WriteBit(headerAddr + 55, 0, 0, false, &p);
-        if (!cleared) {
-            lib.ReportDeviceFailure(app);
-            js.finished = false;
-        }
-    } else if (app.stopRequest) {
-        cleared = dev.WriteBit(headerAddr + 55, 0, 0, false, &p);
+    auto resume = [&] { return lib.device->WriteBit(headerAddr + 55, 0, 0, false, &p); };
+    bool cleared = lib.device->IsOpen() && resume();
+    if (!cleared && !js.failed) {
+        lib.ReportDeviceFailure(app);
+        js.finished = false;
     }
+    if (!cleared) cleared = ReopenLibraryConnection(app, lib) && resume();
     if (!cleared)
         p.Message(MsgKind::Warning,
                   "Zpracování zvoleného archivu je nyní v automatu nejspíš pozastaveno, protože neproběhl zápis "
@@ -279,7 +279,7 @@ void ResumeArchive(CAppState& app, const LibraryConnection& lib, std::uint32_t h
 
 // Each job in turn; a job that did not finish may be repeated at the user's word, and a stop ends
 // the run after the job it came in.
-void RunJobs(CAppState& app, const LibraryConnection& lib, const ArchiveTypeEntry& type, const ReadoutCfg& cfg,
+void RunJobs(CAppState& app, LibraryConnection& lib, const ArchiveTypeEntry& type, const ReadoutCfg& cfg,
              const std::vector<ReadoutJob>& jobs, ReadoutContext& ctx, ReadoutRunResult& result) {
     CPrompter& p = app.prompter;
     for (std::size_t jobNo = 0; jobNo < jobs.size();) {
@@ -295,7 +295,10 @@ void RunJobs(CAppState& app, const LibraryConnection& lib, const ArchiveTypeEntr
         ctx.csv.Reset();
         if (js.failed) lib.ReportDeviceFailure(app);
         app.newRecordsSaved = app.newRecordsSaved || ctx.newRecordsSaved;
-        if (js.paused) ResumeArchive(app, lib, ctx.addrs.tableAddr + 56 * job.archiveIndex, js);
+        if (js.paused) {
+            ResumeArchive(app, lib, ctx.addrs.tableAddr + 56 * job.archiveIndex, js);
+            ctx.device = lib.device.get();
+        }
 
         jr.finished = js.finished;
         jr.appended = ctx.appendedRecords;

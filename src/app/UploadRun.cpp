@@ -38,6 +38,41 @@ struct TaskScope {
     }
 };
 
+constexpr const char* kInterruptedQuestion =
+    "Předchozí zápis nastavení archivu do automatu nebyl dokončen, archivy v automatu nyní nic "
+    "nezaznamenávají. Má se nastavení zapsat znovu ?";
+constexpr std::uint64_t kMeterDescriptorSize = 14;
+// How long the library may take to answer the start command.
+constexpr auto kLibraryAnswerTime = std::chrono::seconds(2);
+constexpr auto kLibraryPoll = std::chrono::milliseconds(50);
+
+// Meters with archived values, over all archive blocks of the settings.
+std::uint64_t ArchivedMeters(const _VRX_Arch& arch) {
+    std::uint64_t meters = 0;
+    const std::uint8_t* b = arch.blocks.data();
+    for (std::uint32_t at = 0; at + 3 <= arch.length && at + 3 <= arch.blocks.size();) {
+        const std::uint32_t length = GetU16(b + at);
+        if (length < 3 || at + length > arch.length || at + length > arch.blocks.size()) break;
+        if (b[at + 2] == 1 && length > 21) meters += b[at + 21];
+        at += length;
+    }
+    return meters;
+}
+
+// The reference block once the library has taken the start command (or the time for that is up).
+bool ReadLibraryAnswer(CKVDev& dev, CPrompter& p, std::uint32_t refAddr, _archLibRef& ref) {
+    const auto deadline = std::chrono::steady_clock::now() + kLibraryAnswerTime;
+    for (;;) {
+        auto bytes = dev.ReadMem(refAddr, static_cast<std::int32_t>(kLibRefSize), VtByte, false, &p);
+        if (!bytes) return false;
+        ref = _archLibRef::Decode(bytes.get());
+        if (ref.command != kCmdStart || (ref.libState == 2 && ref.numArchives > 0) ||
+            std::chrono::steady_clock::now() >= deadline)
+            return true;
+        std::this_thread::sleep_for(kLibraryPoll);
+    }
+}
+
 }  // namespace
 
 bool UploadArchiveSettings(CAppState& app) {
@@ -57,7 +92,16 @@ bool UploadArchiveSettings(CAppState& app) {
     const _archLibRef& ref = lib.ref;
     const std::uint8_t* refImage = lib.refImage.data();
 
-    if (ref.SignatureValid() && ref.numArchives > 0) {
+    const std::string cancel = "Zrušit";
+    if (ref.UploadInterrupted()) {
+        // Nothing runs that the upload could spoil: the last one stopped the library and was cut
+        // off. Its settings address must still lie where the library keeps the settings.
+        if (!LibMemoryFits(ref, addrs)) {
+            p.Error(kWrongLibrary);
+            return false;
+        }
+        if (p.Message(MsgKind::Warning, kInterruptedQuestion, "Pokračovat", &cancel).result != 1) return false;
+    } else if (ref.SignatureValid() && ref.numArchives > 0) {
         // The memory rules first: a settings address that breaks them may point anywhere, and
         // reading there would only give a device error.
         if (CheckLibRef(ref, addrs, nullptr) != LibRefCheck::Valid) {
@@ -70,7 +114,6 @@ bool UploadArchiveSettings(CAppState& app) {
             p.Error(kWrongLibrary);
             return false;
         }
-        std::string cancel = "Zrušit";
         if (p.Message(MsgKind::Warning,
                       "Zdá se, že v programu již probíhá obsluha archivů, má se pokračovat ?\n\n    Při volbě "
                       "'Pokračovat' dojde k zneplatnění existujících archivů.",
@@ -131,15 +174,23 @@ bool UploadArchiveSettings(CAppState& app) {
             return false;
         }
     }
+    if (arch.blockCount > kMaxArchives) {
+        p.Error(fmt::format("Soubor obsahuje {} archivů, knihovna v automatu jich přijme nejvýše {}.", arch.blockCount,
+                            kMaxArchives));
+        return false;
+    }
     const std::uint64_t L = arch.length;
-    if (!(ref.cfgSize >= L + 3 && ref.archSize >= arch.memoryNeed &&
-          std::uint64_t{addrs.memLimit} >= std::uint64_t{arch.memoryNeed} + ref.dataAddr + L + 3)) {
+    // The room the settings take while the library runs: in the ordinary family it keeps the
+    // descriptors of each archive's meters inside the archive's block.
+    const std::uint64_t runTimeL = addrs.familyA ? L : L + kMeterDescriptorSize * ArchivedMeters(arch);
+    if (!(ref.cfgSize >= runTimeL + 3 && ref.archSize >= arch.memoryNeed &&
+          std::uint64_t{addrs.memLimit} >= std::uint64_t{arch.memoryNeed} + ref.dataAddr + runTimeL + 3)) {
         p.Error("Konfigurační data svou délkou přesahují vyhrazenou pamět programem v automatu.");
         return false;
     }
 
     // The writes: stop, settings, signature, file name and time, start.
-    const std::uint8_t stop = 17, none = 0, start = 31;
+    const std::uint8_t stop = kCmdStop, none = 0, start = kCmdStart;
     p.SetStatus("zápis CMD...");
     if (!dev.WriteMem(addrs.refAddr, &stop, 1, VtByte, false, &p)) return deviceFailure();
     if (!dev.WriteMem(addrs.refAddr + 15, &none, 1, VtByte, false, &p)) return deviceFailure();
@@ -173,6 +224,17 @@ bool UploadArchiveSettings(CAppState& app) {
     }
     if (!dev.WriteMem(addrs.refAddr, &start, 1, VtByte, false, &p)) return deviceFailure();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+    // The library's own word decides: it may refuse settings that passed every check here.
+    _archLibRef after;
+    if (!ReadLibraryAnswer(dev, p, addrs.refAddr, after)) return deviceFailure();
+    if (after.libState != 2 || after.numArchives != arch.blockCount) {
+        p.SetProgress({0, 1, 1, true});
+        p.Error(fmt::format("Zápis nastavení archivu se nezdařil, knihovna v automatu nastavení nepřijala a "
+                            "reportuje chybový kód '{}' (počet archivů {}).",
+                            after.libState, after.numArchives));
+        return false;
+    }
     p.SetStatus({});
     app.rememberedSettingsFile.clear();
     p.Notice("Zápis nastavení archivu dokončen.");

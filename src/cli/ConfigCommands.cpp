@@ -152,6 +152,8 @@ int RunUpload(UploadArgs& a) {
     prompter.filePaths = {a.settings};
     prompter.answerPolicy = [&](const Question& q) -> std::optional<int> {
         if (q.text.rfind("Zdá se, že v programu již probíhá obsluha archivů", 0) == 0) return a.yes ? 1 : 0;
+        // A cut-off upload left nothing running that could be lost: the upload may simply be repeated.
+        if (q.text.rfind("Předchozí zápis nastavení archivu do automatu nebyl dokončen", 0) == 0) return 1;
         return std::nullopt;
     };
     if (!UploadArchiveSettings(app)) return 1;

@@ -49,7 +49,7 @@ void CConnectionOptions::AddTo(CLI::App& command) {
 
 int CConnectionOptions::Settings(ConnectSettings& settings, std::string& errorText) const {
     const bool named = !tcp_.empty() || !listen_.empty() || usb_ || !dde_.empty();
-    if (!named && !LoadConnectSettings(settings)) settings = ConnectSettings::StartupDefaults();
+    if (!named) LoadConnectSettingsInForce(settings);
     if (named) {
         settings = ConnectSettings::StartupDefaults();
         std::uint64_t port = 0;

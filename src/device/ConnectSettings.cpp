@@ -150,30 +150,41 @@ bool LoadConnectSettings(ConnectSettings& s, const std::filesystem::path& file) 
     readText("tcpPasswd", s.tcpPasswd);
     readText("ddeService", s.ddeService);
 
+    // Every field is read even after one has failed, so that a failed load keeps all it could read.
+    bool ok = true;
     std::uint32_t station = 0;
-    if (!ReadSettingsNumber(s.qrspDev, 31, station)) return false;
-    s.qrspDevNumber = static_cast<int>(station);
+    if (ReadSettingsNumber(s.qrspDev, 31, station)) s.qrspDevNumber = static_cast<int>(station);
+    else ok = false;
 
     type = Upper(type);
+    int loadedType = ConnectSettings::TypeNone;
     if (type == "TCP") {
-        if (s.tcpListenMode == 0 && !IsValidAddress(s.tcpIP)) return false;
+        if (s.tcpListenMode == 0 && !IsValidAddress(s.tcpIP)) ok = false;
         std::uint32_t port = 0;
-        if (!ReadSettingsNumber(s.tcpPort, 65535, port)) return false;
-        s.tcpPortNumber = static_cast<int>(port);
-        s.tcpService = fmt::format("{}", port);
+        if (ReadSettingsNumber(s.tcpPort, 65535, port)) {
+            s.tcpPortNumber = static_cast<int>(port);
+            s.tcpService = fmt::format("{}", port);
+        } else {
+            ok = false;
+        }
         std::uint32_t password = 0;
-        if (!DecodePassword(s.tcpPasswd, password) || password >= 0x100000) return false;
-        s.tcpPasswdNumber = password;
-        s.tcpPasswd = fmt::format("{}", password);
-        s.Type = ConnectSettings::TypeTcp;
+        if (DecodePassword(s.tcpPasswd, password) && password < 0x100000) {
+            s.tcpPasswdNumber = password;
+            s.tcpPasswd = fmt::format("{}", password);
+        } else {
+            ok = false;
+        }
+        loadedType = ConnectSettings::TypeTcp;
     } else if (type == "USB") {
-        s.Type = ConnectSettings::TypeUsb;
+        loadedType = ConnectSettings::TypeUsb;
     } else if (type == "DDE") {
-        if (s.ddeService.empty()) return false;
-        s.Type = ConnectSettings::TypeDde;
+        if (s.ddeService.empty()) ok = false;
+        loadedType = ConnectSettings::TypeDde;
     } else {
-        return false;
+        ok = false;
     }
+    if (!ok) return false;
+    s.Type = loadedType;
     return true;
 }
 
@@ -181,6 +192,24 @@ bool LoadConnectSettings(ConnectSettings& s) {
     std::string error;
     std::filesystem::path path = SettingsPath(false, false, error);
     return !path.empty() && LoadConnectSettings(s, path);
+}
+
+void ConnectSettings::ApplyLoadFailure() {
+    Type = TypeUsb;
+    qrspDevNumber = 31;
+    qrspDev = "31";
+}
+
+bool LoadConnectSettingsInForce(ConnectSettings& s, const std::filesystem::path& file) {
+    const bool loaded = LoadConnectSettings(s, file);
+    if (!loaded) s.ApplyLoadFailure();
+    if (s.ddeService.empty()) s.ddeService = "vudozu";
+    return loaded;
+}
+
+bool LoadConnectSettingsInForce(ConnectSettings& s) {
+    std::string error;
+    return LoadConnectSettingsInForce(s, SettingsPath(false, false, error));
 }
 
 bool SaveConnectSettings(const ConnectSettings& s, const std::filesystem::path& file, CPrompter& prompter) {

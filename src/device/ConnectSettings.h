@@ -26,12 +26,20 @@ struct ConnectSettings {
 
     // The values in force when loading fails: USB, station 31, DDE service "vudozu".
     static ConnectSettings StartupDefaults();
+    // What a failed load puts in force: USB at station 31. The fields the file gave stay (a bad
+    // password must not also lose the address, port and service the user set).
+    void ApplyLoadFailure();
 };
 
 // Fills `settings` from the file in the data folder. True when the file was read and every value
 // was valid (Type is then TCP, DDE or USB). Shows nothing.
 bool LoadConnectSettings(ConnectSettings& settings);
 bool LoadConnectSettings(ConnectSettings& settings, const std::filesystem::path& file);
+
+// Loads the file as the program starts with it: on failure the fields read stay and
+// ApplyLoadFailure() is applied; an empty DDE service becomes "vudozu". True when the file loaded.
+bool LoadConnectSettingsInForce(ConnectSettings& settings);
+bool LoadConnectSettingsInForce(ConnectSettings& settings, const std::filesystem::path& file);
 
 // Writes the file into the data folder (creating the folder); shows its own errors.
 bool SaveConnectSettings(const ConnectSettings& settings, CPrompter& prompter);

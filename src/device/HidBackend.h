@@ -23,6 +23,13 @@ public:
     virtual std::string ErrorText() = 0;
 };
 
+// Why a device could not be opened.
+enum class HidOpenRefusal {
+    None,
+    Denied,  // no permission
+    Busy,    // another program holds it
+};
+
 struct HidDeviceEntry {
     std::string path;
     std::uint16_t vendorId = 0;
@@ -36,9 +43,11 @@ public:
     virtual bool Init(std::string& errorText) = 0;
     // The present HID devices with these ids.
     virtual std::vector<HidDeviceEntry> Enumerate(std::uint16_t vendorId, std::uint16_t productId) = 0;
-    // Opens a device for reading and writing; null with the reason (and whether it was refused
-    // for lack of permission) when it cannot be opened.
-    virtual std::unique_ptr<IHidDevice> Open(const std::string& path, std::string& errorText, bool& denied) = 0;
+    // Opens a device for reading and writing, held by this program alone until the device object
+    // is destroyed; null with the reason (and its kind) when it cannot be opened. A device another
+    // program holds is not touched at all (no frame of ours may reach it).
+    virtual std::unique_ptr<IHidDevice> Open(const std::string& path, std::string& errorText,
+                                             HidOpenRefusal& refusal) = 0;
 };
 
 // The program's HID support (hidapi; on Linux its hidraw backend).

@@ -4,11 +4,76 @@
 #include <cstring>
 #include <mutex>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#endif
+
+#include <fmt/format.h>
+
 #include "device/HidBackend.h"
+#include "support/FileLock.h"
 
 namespace quillon {
 
 namespace {
+
+// Keeps a device to this program. hidapi opens devices shared, and a second program's frames
+// would break the first one's transfer (and leave its archive paused); a program that finds the
+// device held must not send it anything. Linux: an exclusive flock on a lock file named after the
+// device's number (released by the kernel when the program ends, however it ends), in a folder
+// every user and every session shares, so that a scheduled read-out (no runtime folder of its own)
+// meets the GUI's hold. The device node itself is not opened for it: opening a HID node is an act
+// on the device, which the hold must not be. Windows: a named mutex per device path.
+class CDeviceHold {
+public:
+    CDeviceHold() = default;
+    CDeviceHold(const CDeviceHold&) = delete;
+    CDeviceHold& operator=(const CDeviceHold&) = delete;
+    ~CDeviceHold() { Release(); }
+
+    // False when another program holds the device. A device whose hold cannot be had at all (no
+    // node to name it, no folder for the lock file) is left unguarded: hidapi's own open decides.
+    bool Take(const std::string& path) {
+#ifdef _WIN32
+        std::wstring name = L"Global\\quillon-usb-";
+        for (unsigned char c : path) name += (c == '\\' || c < 32) ? L'_' : static_cast<wchar_t>(c);
+        mutex_ = ::CreateMutexW(nullptr, FALSE, name.c_str());
+        if (!mutex_) return true;
+        const DWORD r = ::WaitForSingleObject(mutex_, 0);
+        if (r == WAIT_OBJECT_0 || r == WAIT_ABANDONED) return true;
+        Release();
+        return false;
+#else
+        struct stat node;
+        if (::stat(path.c_str(), &node) != 0 || !S_ISCHR(node.st_mode)) return true;
+        std::string error;
+        return lock_.TryLockShared(fmt::format("quillon-usb-{}-{}.lock", major(node.st_rdev), minor(node.st_rdev)),
+                                   error) != CFileLock::Result::Busy;
+#endif
+    }
+
+private:
+    void Release() {
+#ifdef _WIN32
+        if (mutex_) {
+            ::ReleaseMutex(mutex_);
+            ::CloseHandle(mutex_);
+            mutex_ = nullptr;
+        }
+#else
+        lock_.Release();
+#endif
+    }
+
+#ifdef _WIN32
+    HANDLE mutex_ = nullptr;
+#else
+    CFileLock lock_;
+#endif
+};
 
 // hidapi's wide strings are UCS-4 on Linux; the manufacturer string is plain ASCII on our devices,
 // and anything else must not match it by accident.
@@ -37,7 +102,7 @@ std::string WideToUtf8(const wchar_t* text) {
 
 class HidapiDevice : public IHidDevice {
 public:
-    explicit HidapiDevice(hid_device* device) : device_(device) {}
+    HidapiDevice(hid_device* device, std::unique_ptr<CDeviceHold> hold) : device_(device), hold_(std::move(hold)) {}
     ~HidapiDevice() override { hid_close(device_); }
 
     bool SetFeature(const std::uint8_t* report, std::size_t size) override {
@@ -56,6 +121,7 @@ public:
 
 private:
     hid_device* device_;
+    std::unique_ptr<CDeviceHold> hold_;  // let go of after the device is closed
 };
 
 class HidapiBackend : public IHidBackend {
@@ -84,15 +150,23 @@ public:
         return found;
     }
 
-    std::unique_ptr<IHidDevice> Open(const std::string& path, std::string& errorText, bool& denied) override {
+    std::unique_ptr<IHidDevice> Open(const std::string& path, std::string& errorText,
+                                     HidOpenRefusal& refusal) override {
+        auto hold = std::make_unique<CDeviceHold>();
+        if (!hold->Take(path)) {
+            errorText = "held by another program";
+            refusal = HidOpenRefusal::Busy;
+            return nullptr;
+        }
         errno = 0;
         hid_device* device = hid_open_path(path.c_str());
         const int error = errno;
-        if (device) return std::make_unique<HidapiDevice>(device);
+        if (device) return std::make_unique<HidapiDevice>(device, std::move(hold));
         errorText = WideToUtf8(hid_error(nullptr));
         if (errorText.empty()) errorText = std::strerror(error);
-        denied = error == EACCES || error == EPERM ||
-                 errorText.find(std::strerror(EACCES)) != std::string::npos;
+        const bool denied = error == EACCES || error == EPERM ||
+                            errorText.find(std::strerror(EACCES)) != std::string::npos;
+        refusal = denied ? HidOpenRefusal::Denied : HidOpenRefusal::None;
         return nullptr;
     }
 

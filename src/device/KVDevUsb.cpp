@@ -103,8 +103,8 @@ bool EnumerateUsbDevices(IHidBackend& hid, CPrompter& prompter, std::vector<std:
         return false;
     }
     for (const HidDeviceEntry& entry : hid.Enumerate(vendorId, productId)) {
-        UsbOpenFailure failure{entry.path, {}, false};
-        if (auto device = hid.Open(entry.path, failure.errorText, failure.denied))
+        UsbOpenFailure failure{entry.path, {}, HidOpenRefusal::None};
+        if (auto device = hid.Open(entry.path, failure.errorText, failure.refusal))
             list.push_back(std::make_unique<CKVDevUsb>(std::move(device), entry.path));
         else if (failures)
             failures->push_back(std::move(failure));

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "device/HidBackend.h"
 #include "device/KVDevQrsp.h"
 #include "device/UsbStream.h"
 
@@ -65,7 +66,7 @@ private:
 struct UsbOpenFailure {
     std::string path;
     std::string errorText;
-    bool denied = false;  // refused for lack of permission
+    HidOpenRefusal refusal = HidOpenRefusal::None;
 };
 
 // Opens every present HID device with these ids, one CKVDevUsb each, appended to `list`. False

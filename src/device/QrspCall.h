@@ -35,6 +35,13 @@ struct QrspStream {
     bool pageData = false;           // the page reply carries the page (its 4th byte is 0xC0)
     int pageStep = 0;                // frame of the current page group, 0..3
 
+    // What the reply to the frame in flight must echo: its command, and for a read of an ordinary
+    // space its address. A reply that echoes something else is a late one of an earlier call.
+    std::uint8_t frameCommand = 0;
+    bool frameHasAddress = false;
+    std::uint32_t frameAddress = 0;
+    bool staleReply = false;         // the reply being parsed is skipped up to its line end
+
     std::string sendText;            // station prefix, then each finished frame
     std::string frameText;           // the frame being built
 

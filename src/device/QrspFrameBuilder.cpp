@@ -13,6 +13,8 @@ void AppendHex32(std::string& text, std::uint32_t value) {
 }
 
 void Begin(QrspStream& s, unsigned command) {
+    s.frameCommand = static_cast<std::uint8_t>(command);
+    s.frameHasAddress = false;
     s.frameText.clear();
     s.frameText += '+';
     AppendHexByte(s.frameText, command);
@@ -37,6 +39,8 @@ bool BuildOrdinary(QRSP_CALL_X& call, QrspStream& s) {
     const unsigned n = remaining % 64 ? static_cast<unsigned>(remaining % 64) : 64;
     const std::uint32_t at = call.address + s.done;
     Begin(s, call.write ? 0x2F : 0x2E);
+    s.frameHasAddress = !call.write;  // a read's reply repeats the address; a write's does not
+    s.frameAddress = at;
     AppendHex32(s.frameText, at);
     if (call.write && call.valueType == VtBit) {
         AppendHexByte(s.frameText, call.writeData[s.done]);

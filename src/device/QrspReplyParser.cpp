@@ -84,10 +84,23 @@ void EndReply(QrspStream& s) {
     s.checksumDigits = 0;
 }
 
+// A reply that answers another request than the one in flight (a late reply of an earlier call,
+// which a USB link still hands out after that call gave up): it is read to its end and dropped,
+// and the call keeps waiting for its own reply.
+void SkipStaleReply(QRSP_CALL_X& call, QrspStream& s) {
+    s.staleReply = true;
+    if (call.error == qrsp::ErrReply) call.error = 0;
+}
+
 // The byte that completes a pair of data digits; false (with call.error) to stop the parse.
 bool TakeByte(QRSP_CALL_X& call, QrspStream& s, std::uint8_t byte) {
     const int k = ++s.byteCount;
     s.lastByte = byte;
+    if (k >= 3 && k <= 6 && s.frameHasAddress && (s.replyStart == '-' || s.replyStart == '*') &&
+        byte != ((s.frameAddress >> (8 * (6 - k))) & 0xFF)) {
+        SkipStaleReply(call, s);
+        return true;
+    }
     if (k == 1) {
         if (s.replyStart == 0) {
             call.error = qrsp::ErrFrame;
@@ -99,6 +112,11 @@ bool TakeByte(QRSP_CALL_X& call, QrspStream& s, std::uint8_t byte) {
             return true;
         }
         s.replyCommand = byte;
+        // An error reply without index may not know the command (it then echoes 0).
+        if (byte != s.frameCommand && s.replyStart != '!') {
+            SkipStaleReply(call, s);
+            return true;
+        }
         if (s.replyStart == '*' || s.replyStart == '!') s.byteCount = 2;  // these carry no index
         return true;
     }
@@ -159,7 +177,7 @@ namespace {
 
 // How many of the following bytes are plain buffer data (0: let the general parser decide).
 int DataRunLength(const QRSP_CALL_X& call, const QrspStream& s) {
-    if (s.digitCount != 0 || s.inChecksum || call.error != 0) return 0;
+    if (s.digitCount != 0 || s.inChecksum || call.error != 0 || s.staleReply) return 0;
     if (s.replyStart != '-' && s.replyStart != '*') return 0;
     if (s.store == QrspStore::Ordinary) return s.byteCount >= 7 ? 1 << 30 : 0;
     if (s.store == QrspStore::Page && s.replyCommand == 0x33 && s.pageData && s.byteCount >= 4)
@@ -180,6 +198,13 @@ QrspParse ParseQrspReply(QRSP_CALL_X& call, std::string_view text) {
             if (p == end) break;
         }
         const char c = *p++;
+        if (s.staleReply) {
+            if (c == '\r' || c == '\n') {
+                s.staleReply = false;
+                EndReply(s);
+            }
+            continue;
+        }
         const int v = HexValue(c);
         if (v >= 0) {
             if (s.inChecksum) {

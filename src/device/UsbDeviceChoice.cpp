@@ -53,6 +53,12 @@ std::string UsbPermissionText(const std::string& path, const std::string& reason
         path, reason);
 }
 
+std::string UsbBusyText(const std::string& path) {
+    return fmt::format("Automat na USB ({}) právě používá jiný program (jiné spuštění Quillonu). Zkuste to znovu, "
+                       "až skončí.",
+                       path);
+}
+
 bool OpenUsbConnection(std::string& errorText, CPrompter& prompter, const ConnectSettings& settings,
                        std::unique_ptr<CKVDev>& connection, IHidBackend& hid) {
     std::vector<std::unique_ptr<CKVDevUsb>> found;
@@ -66,9 +72,13 @@ bool OpenUsbConnection(std::string& errorText, CPrompter& prompter, const Connec
     });
 
     if (found.empty()) {
-        const auto denied = std::find_if(failures.begin(), failures.end(), [](auto& f) { return f.denied; });
-        errorText = denied != failures.end() ? UsbPermissionText(denied->path, denied->errorText)
-                                             : "Na USB nenalezen žádný dostupný automat KORVANEX.";
+        auto refused = [&](HidOpenRefusal kind) {
+            return std::find_if(failures.begin(), failures.end(), [&](auto& f) { return f.refusal == kind; });
+        };
+        const auto busy = refused(HidOpenRefusal::Busy), denied = refused(HidOpenRefusal::Denied);
+        errorText = busy != failures.end()     ? UsbBusyText(busy->path)
+                    : denied != failures.end() ? UsbPermissionText(denied->path, denied->errorText)
+                                               : "Na USB nenalezen žádný dostupný automat KORVANEX.";
         return false;
     }
     std::size_t chosen = 0;

@@ -23,4 +23,7 @@ bool OpenUsbConnection(std::string& errorText, CPrompter& prompter, const Connec
 // The message for a device that the system would not let us open.
 std::string UsbPermissionText(const std::string& path, const std::string& reason);
 
+// The message for a device that another program (another Quillon) holds.
+std::string UsbBusyText(const std::string& path);
+
 }  // namespace quillon

@@ -68,6 +68,8 @@ LibRefCheck CheckLibRef(const _archLibRef& ref, const ArchLibAddrs& a, const std
         return LibRefCheck::WrongLibrary;
     }
     if (ref.numArchives == 0) {
+        // An upload cut off half-way: no settings in force until the next upload finishes.
+        if (ref.UploadInterrupted() && LibMemoryFits(ref, a)) return LibRefCheck::NoSettings;
         switch (ref.libState) {
             case 0: return LibRefCheck::NoSettings;
             case 1:
@@ -79,15 +81,15 @@ LibRefCheck CheckLibRef(const _archLibRef& ref, const ArchLibAddrs& a, const std
     const std::uint32_t L = ref.SettingsLength();
     if (ref.libState != 2 || ref.numArchives > kMaxArchives) return LibRefCheck::WrongLibrary;
     if (head && (GetU16(head) != L || head[2] != ref.numArchives)) return LibRefCheck::WrongLibrary;
+    return LibMemoryFits(ref, a) ? LibRefCheck::Valid : LibRefCheck::WrongLibrary;
+}
+
+bool LibMemoryFits(const _archLibRef& ref, const ArchLibAddrs& a) {
+    const std::uint32_t L = ref.SettingsLength();
     // 64-bit sums: the fields come from the PLC and may be anything.
     const std::uint64_t limit = a.memLimit, data = ref.dataAddr, cfg = ref.cfgSize, arch = ref.archSize;
-    bool ok;
-    if (a.familyA) {
-        ok = data == 2048 && cfg % 256 == 0 && cfg >= L && limit >= cfg + 2048 && limit >= arch + cfg + 2048;
-    } else {
-        ok = data < limit && cfg > 1791 && cfg >= L && limit >= data + cfg && limit >= data + cfg + arch;
-    }
-    return ok ? LibRefCheck::Valid : LibRefCheck::WrongLibrary;
+    if (a.familyA) return data == 2048 && cfg % 256 == 0 && cfg >= L && limit >= cfg + 2048 && limit >= arch + cfg + 2048;
+    return data < limit && cfg > 1791 && cfg >= L && limit >= data + cfg && limit >= data + cfg + arch;
 }
 
 _archHeader _archHeader::Decode(const std::uint8_t* b) {

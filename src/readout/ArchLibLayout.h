@@ -13,6 +13,9 @@ inline constexpr std::uint32_t kUnknownAddr = 0xFFFFFFFF;
 inline constexpr std::size_t kLibRefSize = 62;
 inline constexpr std::size_t kHeaderSize = 56;
 inline constexpr unsigned kMaxArchives = 128;
+// The command byte of the reference block: an upload writes kCmdStop before it replaces the
+// settings and kCmdStart once they are written.
+inline constexpr std::uint8_t kCmdStop = 17, kCmdStart = 31;
 inline constexpr std::uint32_t kNoRecordTime = 0xFF000000;   // a slot that holds no record
 inline constexpr unsigned kChangeRecordSize = 10;
 inline constexpr unsigned kChangeBytesPerMeter = 100;
@@ -44,6 +47,9 @@ struct _archLibRef {
         return cfgSignature != 0 && (cfgSignature & 0xFFFF) == (cfgSignature >> 16);
     }
     std::uint16_t SettingsLength() const { return static_cast<std::uint16_t>(cfgSignature & 0xFFFF); }
+    // An upload stopped the library and never started it again (it was cut off between its first
+    // and its last write): the PLC records nothing until the next upload finishes.
+    bool UploadInterrupted() const { return command == kCmdStop && SignatureValid(); }
     // The file name: characters from code 32 up, at most 40.
     std::string FileName() const;
 };
@@ -80,6 +86,10 @@ enum class LibRefCheck {
 // `settingsHead`: the first 3 bytes at cfgReadAddr (u16 L, u8 archive count); null checks
 // everything but them (to learn whether reading them makes sense).
 LibRefCheck CheckLibRef(const _archLibRef& ref, const ArchLibAddrs& addrs, const std::uint8_t* settingsHead);
+
+// The reference block's memory fields fit the PLC's memory (the settings area and the archive data
+// lie where the library may keep them).
+bool LibMemoryFits(const _archLibRef& ref, const ArchLibAddrs& addrs);
 
 // The archive header (56 bytes).
 struct _archHeader {

@@ -206,3 +206,37 @@ TEST(ConnectSettings, NumbersAreSavedInTheFormLoadingReads) {
         EXPECT_EQ(back.tcpPasswdNumber, c.passwordNumber);
     }
 }
+
+// A file that fails to load on one field puts USB at station 31 in force and keeps every other
+// field it holds, so the connection dialog opens with them for correction.
+TEST(ConnectSettings, FailedLoadKeepsTheFieldsItRead) {
+    const std::string good = "192.168.1.10";
+    struct Case {
+        const char* name;
+        std::string xml;
+    } cases[] = {
+        {"bad password", ConnectXml(Tcp("", good, "bad!pwd"))},
+        {"bad address", ConnectXml(Tcp("", "300.1.1.1", "0"))},
+        {"bad station", ConnectXml("<qrspDev>77</qrspDev><Type>TCP</Type><tcpIP>192.168.1.10</tcpIP>"
+                                   "<tcpPort>10001</tcpPort><tcpPasswd>0</tcpPasswd><ddeService>svc</ddeService>")},
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        ConnectSettings s;
+        EXPECT_FALSE(LoadConnectSettingsInForce(s, dir.Write("ConnectSettings.xml", c.xml))) << c.name;
+        EXPECT_EQ(s.Type, ConnectSettings::TypeUsb) << c.name;
+        EXPECT_EQ(s.qrspDevNumber, 31) << c.name;
+        EXPECT_EQ(s.qrspDev, "31") << c.name;
+        EXPECT_EQ(s.tcpPort, "10001") << c.name;
+        EXPECT_EQ(s.tcpPortNumber, 10001) << c.name;
+        EXPECT_FALSE(s.ddeService.empty()) << c.name;
+        if (std::string(c.name) != "bad address") {
+            EXPECT_EQ(s.tcpIP, good) << c.name;
+        }
+    }
+    test::TempDir dir;
+    ConnectSettings s;
+    EXPECT_FALSE(LoadConnectSettingsInForce(s, dir / "missing.xml"));
+    EXPECT_EQ(s.Type, ConnectSettings::TypeUsb);
+    EXPECT_EQ(s.ddeService, "vudozu");
+}

@@ -67,12 +67,18 @@ std::vector<HidDeviceEntry> CFakeHidBackend::Enumerate(std::uint16_t vendorId, s
     return found;
 }
 
-std::unique_ptr<IHidDevice> CFakeHidBackend::Open(const std::string& path, std::string& errorText, bool& denied) {
+std::unique_ptr<IHidDevice> CFakeHidBackend::Open(const std::string& path, std::string& errorText,
+                                                  HidOpenRefusal& refusal) {
     for (const Entry& e : devices) {
         if (e.path != path) continue;
+        if (e.busy) {
+            errorText = "held by another program";
+            refusal = HidOpenRefusal::Busy;
+            return nullptr;
+        }
         if (e.state) return std::make_unique<CFakeHidDevice>(e.state);
         errorText = e.denied ? "Permission denied" : "No such device";
-        denied = e.denied;
+        refusal = e.denied ? HidOpenRefusal::Denied : HidOpenRefusal::None;
         return nullptr;
     }
     errorText = "No such device";

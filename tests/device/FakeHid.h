@@ -50,6 +50,7 @@ public:
         std::string path;
         std::shared_ptr<FakeHidState> state;  // null: the device cannot be opened
         bool denied = false;
+        bool busy = false;  // another program holds it
     };
     std::vector<Entry> devices;
     bool initFails = false;
@@ -58,7 +59,8 @@ public:
 
     bool Init(std::string& errorText) override;
     std::vector<HidDeviceEntry> Enumerate(std::uint16_t vendorId, std::uint16_t productId) override;
-    std::unique_ptr<IHidDevice> Open(const std::string& path, std::string& errorText, bool& denied) override;
+    std::unique_ptr<IHidDevice> Open(const std::string& path, std::string& errorText,
+                                     HidOpenRefusal& refusal) override;
 };
 
 }  // namespace quillon::test

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <numeric>
 
+#include <fmt/format.h>
+
 #include "FakeHid.h"
 #include "FakeQrspDev.h"
 #include "device/ConnectSettings.h"
@@ -224,6 +226,40 @@ TEST_F(UsbLink, AfterAFailureWhatTheDeviceStillSendsIsDrainedBeforeTheNextCall) 
     auto data = dev->ReadMem(kBase, 16, VtByte, false, nullptr);
     ASSERT_TRUE(data) << dev->lastErrorText;
     EXPECT_TRUE(std::equal(data.get(), data.get() + 16, memory.begin()));
+}
+
+// A late reply of an earlier call that the device hands out ahead of the call's own reply (over
+// USB the link stays open after a time-out) is read to its end and dropped; the call takes its own
+// reply, even when the late one has the same command, index and length.
+TEST_F(UsbLink, ALateReplyToAnotherRequestIsDroppedAndTheCallWaitsForItsOwn) {
+    std::string otherRead = "-2E0030000040" + fmt::format("{:02X}", 16);
+    for (int i = 0; i < 16; ++i) otherRead += "AA";
+    struct Case {
+        const char* what;
+        std::string late;
+        bool write;
+    } cases[] = {
+        {"a read of another address, same index and length", WithChecksum(otherRead), false},
+        {"a write's acknowledgement", WithChecksum("-2F00"), false},
+        {"a read's data", WithChecksum(otherRead), true},
+        {"an error reply to a read", WithChecksum("?2E0059"), true},
+        {"a read without index", WithChecksum("*2E30000040" + otherRead.substr(13)), false},
+    };
+    for (const Case& c : cases) {
+        int frames = 0;
+        state->answer = [&](const std::string& f) {
+            auto own = AnswerFromMemory(f, kBase, memory);
+            if (++frames == 1) own.insert(own.begin(), c.late);
+            return own;
+        };
+        if (c.write) {
+            EXPECT_TRUE(dev->WriteBit(kBase + 5, 0, 0, false, nullptr)) << c.what << ": " << dev->lastErrorText;
+        } else {
+            auto data = dev->ReadMem(kBase, 16, VtByte, false, nullptr);
+            ASSERT_TRUE(data) << c.what << ": " << dev->lastErrorText;
+            EXPECT_TRUE(std::equal(data.get(), data.get() + 16, memory.begin())) << c.what;
+        }
+    }
 }
 
 // --- Finding and choosing the device ---

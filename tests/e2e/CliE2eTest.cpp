@@ -308,6 +308,102 @@ TEST(CliE2e, UploadRefusesMemoryThatAnotherProgramUses) {
 
 namespace {
 
+// Settings of `count` archives of one value and one record each.
+std::string ManyArchives(unsigned count) {
+    std::string text = fmt::format("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<VRX_Archives NumItems=\"{}\" />\n", count);
+    const std::string item = ArchiveSettingsFile(1);
+    const std::string body = item.substr(item.find("<ArchItem"));
+    for (unsigned i = 0; i < count; ++i) text += body;
+    return text;
+}
+
+}  // namespace
+
+// The library holds at most 128 archives: more are refused before the first write (the running
+// archives stay), and add-archive does not make a file with a 129th. The room check counts the
+// meter descriptors the library keeps in each archive's block while it runs: 110 archives fit the
+// settings area as uploaded, but not as the library keeps them.
+TEST(CliE2e, MoreThan128ArchivesAreRefusedBeforeAnythingIsWritten) {
+    const char* const room = "Konfigurační data svou délkou přesahují vyhrazenou pamět programem v automatu.";
+    for (unsigned count : {110u, 129u, 150u}) {
+        Desk desk;
+        TwoArchivePlc plc;
+        const std::uint32_t ref = plc.sim.ArchiveLayout().refAddr, settingsAddr = plc.sim.ArchiveLayout().cfgWriteAddr;
+        const auto before = plc.sim.Read(ref, 62), settingsBefore = plc.sim.Read(settingsAddr, 256);
+        const fs::path settings = desk.dir.Write("s.arcm", ManyArchives(count));
+        CliResult r = RunCliCaptured({"upload", settings.string(), "--tcp", plc.Tcp(), "--yes"});
+        EXPECT_EQ(r.rc, 1) << count;
+        const std::string message =
+            count > 128 ? fmt::format("Soubor obsahuje {} archivů, knihovna v automatu jich přijme nejvýše 128.", count)
+                        : room;
+        EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+        EXPECT_EQ(plc.sim.Read(ref, 62), before) << count;
+        EXPECT_EQ(plc.sim.Read(settingsAddr, 256), settingsBefore) << count;
+        EXPECT_EQ(plc.sim.ReadArchiveHeader(1).capacity, 50u) << count;
+    }
+    Desk desk;
+    const fs::path settings = desk.dir.Write("s.arcm", ManyArchives(128));
+    const std::string full = ReadFile(settings);
+    CliResult r = desk.AddArchive(kExampleMeters, "all", desk.dir / "a129.csv");
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_NE(r.err.find("Soubor nastavení již obsahuje 128 archivů, knihovna v automatu jich přijme nejvýše 128."),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(ReadFile(settings), full);
+    EXPECT_FALSE(fs::exists(desk.dir / "a129.csv"));
+}
+
+// The library's own word decides an upload: settings it refuses (here for room the reference block
+// promised but the library does not have) are a failed upload with its code, never "done".
+TEST(CliE2e, AnUploadTheLibraryRefusesFailsWithItsCode) {
+    Desk desk;
+    plcsim::PlcSim sim(plcsim::FamilyConfig("ordinary"));
+    sim.Start();
+    const std::uint32_t ref = sim.ArchiveLayout().refAddr;
+    sim.Write(ref + 11, {0xFF, 0xFF, 0xFF, 0x00});      // archSize
+    sim.Write(0x24000158, {0xFF, 0xFF, 0xFF, 0x7F});    // the memory limit word
+    const fs::path settings = desk.dir.Write("s.arcm", ArchiveSettingsFile(65535));
+    CliResult r = RunCliCaptured({"upload", settings.string(), "--tcp", "127.0.0.1:" + std::to_string(sim.Port())});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("knihovna v automatu nastavení nepřijala a reportuje chybový kód '248'"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("dokončen"), std::string::npos) << r.err;
+}
+
+// An upload cut off at any frame leaves a PLC that the next upload sets going again (the CLI
+// repeats a cut-off upload without --yes: nothing runs that it could spoil) and that reads out.
+TEST(CliE2e, AnUploadCutOffAtAnyFrameIsRepeatedAndTheArchivesRecordAgain) {
+    Desk desk;
+    const fs::path csv = desk.dir / "heat.csv";
+    ASSERT_EQ(desk.AddArchive(kExampleMeters, "all", csv).rc, 0);
+    const std::string emptyCsv = ReadFile(csv);
+    const std::size_t headerRows = Lines(csv).size();
+    RecordingPlc plc(desk, csv);
+    ASSERT_TRUE(plc.uploaded);
+    const std::string arcm = (desk.dir / "s.arcm").string();
+    const auto before = plc.sim.FramesServed();
+    ASSERT_EQ(RunCliCaptured({"upload", arcm, "--tcp", plc.tcp, "--yes"}).rc, 0);
+    const std::uint64_t frames = plc.sim.FramesServed() - before;
+    ASSERT_GE(frames, 10u);
+    for (std::uint64_t frame = 1; frame <= frames; ++frame) {
+        plc.sim.AddFault(fmt::format("close@{}", frame));
+        EXPECT_EQ(RunCliCaptured({"upload", arcm, "--tcp", plc.tcp, "--yes"}).rc, 1) << frame;
+        plc.sim.ClearFaults();
+        const bool running = plc.sim.Read(plc.sim.ArchiveLayout().refAddr, 1)[0] != 17;
+        CliResult again = RunCliCaptured(running ? std::vector<std::string>{"upload", arcm, "--tcp", plc.tcp, "--yes"}
+                                                 : std::vector<std::string>{"upload", arcm, "--tcp", plc.tcp});
+        ASSERT_EQ(again.rc, 0) << frame << ": " << again.err;
+        plc.sim.AdvanceClock(900);
+        std::ofstream(csv, std::ios::binary | std::ios::trunc) << emptyCsv;  // the IDs start again
+        CliResult read = RunCliCaptured({"readout", plc.cfg.string()});
+        ASSERT_EQ(read.rc, 0) << frame << ": " << read.err;
+        EXPECT_GT(Lines(csv).size(), headerRows) << frame;
+    }
+}
+
+namespace {
+
 std::vector<std::string> TextLines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);

@@ -249,37 +249,44 @@ TEST(ReadoutE2e, AFaultLeavesTheCsvAndTheNextRunAppendsExactlyTheMissingRecords)
     EXPECT_EQ(test::ReadFile(desk.csv), before);
     plc.sim->ClearFaults();
 
-    // The connection drops mid-archive: the control-bit warning, the CSV as it was.
+    // The connection drops mid-archive: the CSV as it was; the run opens the connection again
+    // to resume the archive, so there is no control-bit warning and the PLC goes on recording.
     desk.prompter.messages.clear();
     plc.sim->AddFault("close@12");
     r = desk.Run();
     EXPECT_FALSE(r.completed);
     EXPECT_EQ(test::ReadFile(desk.csv), before);
-    bool warned = false;
-    for (const auto& m : desk.prompter.messages)
-        warned = warned || m.text.rfind("Zpracování zvoleného archivu je nyní v automatu nejspíš pozastaveno", 0) == 0;
-    EXPECT_TRUE(warned);
+    for (const std::string& text : desk.prompter.MessageTexts()) EXPECT_EQ(text.find("pozastaveno"), std::string::npos);
+    EXPECT_EQ(plc.sim->ReadArchiveHeader(0).control & 1, 0);
     plc.sim->ClearFaults();
 
-    // The next read-out appends exactly what is missing. The dropped connection left the archive
-    // paused, so the record due meanwhile is written only when this run resumes it: the run after
-    // brings it.
+    // The PLC falls silent for one reply: the call times out, which closes the connection; the run
+    // opens it again and resumes the archive.
+    plc.sim->AddFault("silence@12");
+    r = desk.Run();
+    EXPECT_FALSE(r.completed);
+    EXPECT_EQ(test::ReadFile(desk.csv), before);
+    EXPECT_EQ(plc.sim->ReadArchiveHeader(0).control & 1, 0);
+    plc.sim->ClearFaults();
+
+    // The next read-out appends exactly what is missing, the record due meanwhile included.
     plc.sim->AdvanceClock(kPeriod);
-    ASSERT_TRUE(desk.Run().completed) << LastMessage(desk.prompter);
-    EXPECT_EQ(DataRows(desk.csv).size(), 9u);
     ASSERT_TRUE(desk.Run().completed) << LastMessage(desk.prompter);
     auto rows = DataRows(desk.csv);
     ASSERT_EQ(rows.size(), 10u);
     for (std::uint32_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].substr(0, 3), fmt::format("{:02};", i));
 }
 
-// A stop (closing the program, Ctrl+C) raised while any read of the archive runs: the archive is
-// resumed, no repeat is offered and no paused archive reported, the CSV stays as it was, and the next run appends exactly
-// the missing records.
-TEST(ReadoutE2e, AStopResumesTheArchiveAndLeavesTheCsv) {
+// A stop (closing the program, Ctrl+C) or a cancel in the progress window, raised while any read
+// of the archive runs: the archive is resumed, no paused archive is reported, the CSV stays as it
+// was, and the next run appends exactly the missing records. A stop also ends the run without
+// offering a repeat.
+TEST(ReadoutE2e, AStopOrCancelResumesTheArchiveAndLeavesTheCsv) {
     // The operations behind a progress window: the header, the meters, the two ranges of a
     // wrapped ring.
+    for (bool stop : {true, false})
     for (int stopAt = 1; stopAt <= 4; ++stopAt) {
+        const std::string name = fmt::format("{} at {}", stop ? "stop" : "cancel", stopAt);
         Plc plc("ordinary", 12);
         plc.sim->AdvanceClock(5 * kPeriod);
         Desk desk(plc.sim->Port());
@@ -291,29 +298,33 @@ TEST(ReadoutE2e, AStopResumesTheArchiveAndLeavesTheCsv) {
         desk.setup = [&](CAppState& app) {
             desk.prompter.onProgressStart = [&, a = &app](CDlgProgressParam& param) {
                 if (++started != stopAt) return;
-                a->stopRequest = 1;
+                if (stop) a->stopRequest = 1;
                 param.cancel = 1;
             };
         };
-        const ReadoutRunResult r = desk.Run();
-        ASSERT_EQ(started, stopAt) << "the run went on after the stop";
+        const auto connections = plc.sim->Connections();
+        const ReadoutRunResult r = desk.Run();  // a cancel is followed by "Konec" to the repeat question
+        EXPECT_EQ(plc.sim->Connections(), connections + 1) << name << ": the working link resumed it";
+        ASSERT_EQ(started, stopAt) << name << ": the run went on after the stop";
         EXPECT_TRUE(r.started);
-        EXPECT_FALSE(r.completed) << stopAt;
-        ASSERT_EQ(r.jobs.size(), 1u) << stopAt;
-        EXPECT_FALSE(r.jobs[0].finished) << stopAt;
+        EXPECT_FALSE(r.completed) << name;
+        ASSERT_EQ(r.jobs.size(), 1u) << name;
+        EXPECT_FALSE(r.jobs[0].finished) << name;
         for (const std::string& text : desk.prompter.MessageTexts()) {
-            EXPECT_EQ(text.find("Pokusit se zopakovat"), std::string::npos) << stopAt;
-            EXPECT_EQ(text.find("pozastaveno"), std::string::npos) << stopAt;
+            if (stop) {
+                EXPECT_EQ(text.find("Pokusit se zopakovat"), std::string::npos) << name;
+            }
+            EXPECT_EQ(text.find("pozastaveno"), std::string::npos) << name;
         }
-        EXPECT_EQ(plc.sim->ReadArchiveHeader(0).control & 1, 0) << stopAt << ": the archive was resumed";
-        EXPECT_EQ(test::ReadFile(desk.csv), before) << stopAt;
+        EXPECT_EQ(plc.sim->ReadArchiveHeader(0).control & 1, 0) << name << ": the archive was resumed";
+        EXPECT_EQ(test::ReadFile(desk.csv), before) << name;
 
         desk.setup = nullptr;
         desk.prompter.onProgressStart = nullptr;
         plc.sim->AdvanceClock(kPeriod);
-        ASSERT_TRUE(desk.Run().completed) << stopAt;
+        ASSERT_TRUE(desk.Run().completed) << name;
         auto rows = DataRows(desk.csv);
-        ASSERT_EQ(rows.size(), 16u) << stopAt;
+        ASSERT_EQ(rows.size(), 16u) << name;
         for (std::uint32_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].substr(0, 3), fmt::format("{:02};", i));
     }
 }
@@ -490,10 +501,11 @@ TEST(ReadoutE2e, AFailureAtAnyFrameCostsNoRecord) {
             EXPECT_FALSE(failed.completed) << kind << " at frame " << frame;
             EXPECT_EQ(desk.prompter.programErrors, std::vector<std::string>{}) << kind << " at frame " << frame;
             EXPECT_EQ(test::ReadFile(desk.csv), before) << kind << " at frame " << frame;
+            // Whether the link broke or the PLC refused a frame, the archive records again.
+            EXPECT_EQ(plc.sim->ReadArchiveHeader(0).control & 1, 0) << kind << " at frame " << frame;
             plc.sim->ClearFaults();
             plc.sim->AdvanceClock(kPeriod);
             desk.Run();
-            desk.Run();  // records held back while a failed run left the archive paused
             auto rows = DataRows(desk.csv);
             ASSERT_EQ(rows.size(), 16u) << kind << " at frame " << frame;
             for (std::uint32_t i = 0; i < rows.size(); ++i)
@@ -508,6 +520,7 @@ TEST(ReadoutE2e, TheLibraryStateDecidesTheMessageAndNothingIsWritten) {
         const char* name;
         std::vector<std::uint8_t> ref;  // bytes 1..16 of the reference block: signature .. libState
         const char* message;
+        std::uint8_t command = 0;
     };
     auto block = [](std::uint32_t sig, std::uint8_t archives, std::uint8_t state) {
         std::vector<std::uint8_t> b(16, 0);
@@ -527,11 +540,16 @@ TEST(ReadoutE2e, TheLibraryStateDecidesTheMessageAndNothingIsWritten) {
         {"library error", block(20 * 65537, 0, 7), "Chyba nastavení archivu, knihovna reportuje chybový kód '7'."},
         {"halves differ", block(20 | 21 << 16, 1, 2), "Program v automatu nepoužívá správnou archivační knihovnu ?"},
         {"head disagrees", block(20 * 65537, 1, 2), "Program v automatu nepoužívá správnou archivační knihovnu ?"},
+        // An upload cut off after it stopped the library: no settings until the next upload.
+        {"upload cut off", block(20 * 65537, 0, 2), "V automatu není nahráno platné nastavení archivů.", 17},
+        {"signature, no archives, running", block(20 * 65537, 0, 2),
+         "Program v automatu nepoužívá správnou archivační knihovnu ?"},
     };
     for (const Case& c : cases) {
         plcsim::PlcSim sim(plcsim::FamilyConfig("ordinary"));
         sim.Start();
         sim.Write(0x30000041, c.ref);  // behind the library's back, as a foreign program would
+        sim.Write(0x30000040, {c.command});
         Desk desk(sim.Port());
         const std::string before = test::ReadFile(desk.csv);
         ReadoutRunResult r = desk.Run();

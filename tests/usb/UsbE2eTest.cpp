@@ -9,7 +9,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <thread>
 
 #include "ChildProcess.h"
 #include "sim/PlcSim.h"
@@ -45,12 +47,11 @@ struct UsbPlcs {
     plcsim::PlcSim& operator[](int i) { return *plcs.at(i); }
 
     // quillon-cli with the preload and the test bed; its settings in the test's folder.
-    RunResult Cli(const std::vector<std::string>& args) {
-        return RunProgram(QUILLON_CLI_PATH, args,
-                          {{"LD_PRELOAD", QUILLON_UMOCKDEV_PRELOAD},
-                           {"UMOCKDEV_DIR", bed->Dir()},
-                           {"XDG_CONFIG_HOME", (home / "config").string()}},
-                          seconds(60));
+    RunResult Cli(const std::vector<std::string>& args) { return RunProgram(QUILLON_CLI_PATH, args, Env(), seconds(60)); }
+    std::map<std::string, std::string> Env() const {
+        return {{"LD_PRELOAD", QUILLON_UMOCKDEV_PRELOAD},
+                {"UMOCKDEV_DIR", bed->Dir()},
+                {"XDG_CONFIG_HOME", (home / "config").string()}};
     }
 
     std::vector<std::unique_ptr<plcsim::PlcSim>> plcs;
@@ -163,15 +164,137 @@ TEST(UsbE2e, ADeviceUnpluggedMidReadOutCostsNoRecord) {
     EXPECT_EQ(cut.code, 1);
     EXPECT_NE(cut.err.find(kLinkError), std::string::npos) << cut.err;
     EXPECT_EQ(ReadFile(archive.csv), before);
+    // Plugged in again at once: the run found it again and resumed the archive.
+    EXPECT_EQ(usb[0].ReadArchiveHeader(0).control & 1, 0) << cut.err;
+    EXPECT_EQ(cut.err.find("pozastaveno"), std::string::npos) << cut.err;
     usb[0].ClearFaults();
 
-    // Plugged in again: the next read-outs bring every record once (the archive left paused
-    // writes the record due meanwhile when it is resumed, so the run after brings that one).
+    // The next read-out brings every record once, the one due meanwhile included.
     usb[0].AdvanceClock(kPeriod);
     RunResult again = usb.Cli({"readout", archive.cfg.string()});
     ASSERT_EQ(again.code, 0) << again.err;
-    ASSERT_EQ(usb.Cli({"readout", archive.cfg.string()}).code, 0);
     ExpectConsecutiveFromZero(RecordIds(archive.csv), 10);
+}
+
+// A PLC that stays silent for one reply: the call times out, the archive is resumed over the same
+// device and the CSV stays as it was.
+TEST(UsbE2e, ASilentPlcLeavesTheArchiveRecording) {
+    UsbPlcs usb(1);
+    Archive archive(usb);
+    usb[0].AdvanceClock(1 + 4 * kPeriod);
+    const std::string before = ReadFile(archive.csv);
+    usb[0].AddFault("silence@10");
+    RunResult r = usb.Cli({"readout", archive.cfg.string()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("Timeout komunikace (kod 0x000F)"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFile(archive.csv), before);
+    EXPECT_EQ(usb[0].ReadArchiveHeader(0).control & 1, 0) << r.err;
+}
+
+// A second program on a device that a read-out holds fails at once and sends it nothing; the
+// read-out completes.
+TEST(UsbE2e, ASecondProgramOnTheDeviceFailsAtOnceAndTheFirstCompletes) {
+    UsbPlcs usb(1);
+    Archive archive(usb);
+    usb[0].AdvanceClock(1 + 9 * kPeriod);
+    usb[0].AddFault("delay:40");  // a slow PLC: the read-out takes a while
+    CChildProcess first(QUILLON_CLI_PATH, {"readout", archive.cfg.string()}, usb.Env());
+    const auto deadline = std::chrono::steady_clock::now() + seconds(20);
+    const auto served = usb[0].FramesServed();
+    while (usb[0].FramesServed() < served + 4 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The second read-out writes a file of its own: only the device is shared.
+    const fs::path otherCsv = usb.home / "other.csv";
+    fs::copy_file(archive.csv, otherCsv);
+    const fs::path otherCfg =
+        usb.home.Write("other.cfg", fmt::format("[TZ8-MBUS]\n-connection USB\n1=\"{}\"\n", otherCsv.string()));
+    const auto start = std::chrono::steady_clock::now();
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"readout", otherCfg.string()},
+          std::vector<std::string>{"mem", "read", "0x30000000", "4", "--usb"}}) {
+        RunResult second = usb.Cli(args);
+        EXPECT_EQ(second.code, 1) << args[0];
+        EXPECT_NE(second.err.find("Automat na USB (/dev/hidraw0) právě používá jiný program"), std::string::npos)
+            << second.err;
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, seconds(3)) << "the second program waited";
+    EXPECT_EQ(first.Wait(seconds(60)), 0) << first.Stderr();
+    ExpectConsecutiveFromZero(RecordIds(archive.csv), 10);
+    EXPECT_EQ(usb[0].ReadArchiveHeader(0).control & 1, 0);
+}
+
+// A reply that comes after its call gave up (and after the drain) is not taken as the next call's
+// answer: with one repeat the read-out completes and leaves the archive recording, in both
+// families and wherever the late reply falls.
+TEST(UsbE2e, ALateReplyIsNeverTakenForTheNextCallsAnswer) {
+    for (const char* family : {"ordinary", "A"}) {
+        for (int frame : {8, 13}) {
+            const std::string name = fmt::format("{} frame {}", family, frame);
+            UsbPlcs usb(1, family);
+            Archive archive(usb);
+            usb[0].AdvanceClock(1 + 4 * kPeriod);
+            usb[0].AddFault(fmt::format("delay:3400@{}", frame));
+            usb[0].AddFault("delay:5");
+            RunResult r = usb.Cli({"readout", archive.cfg.string(), "--retries", "1"});
+            EXPECT_EQ(r.code, 0) << name << ": " << r.err;
+            usb[0].ClearFaults();
+            EXPECT_EQ(usb[0].ReadArchiveHeader(0).control & 1, 0) << name;
+            ExpectConsecutiveFromZero(RecordIds(archive.csv), 5);
+        }
+    }
+}
+
+// Ctrl+C or SIGTERM in the middle of a read-out, over USB and TCP: the archive is resumed, the
+// CSV is as it was, and the next read-out brings every record once.
+TEST(UsbE2e, CtrlCOrSigtermLeavesTheArchiveRecordingAndTheCsvAsItWas) {
+    for (bool overUsb : {true, false}) {
+        for (int sig : {SIGINT, SIGTERM}) {
+            const std::string name = fmt::format("{} signal {}", overUsb ? "usb" : "tcp", sig);
+            UsbPlcs usb(overUsb ? 1 : 0);
+            std::unique_ptr<plcsim::PlcSim> tcpSim;
+            plcsim::PlcSim* plc = nullptr;
+            fs::path cfg, csv;
+            if (overUsb) {
+                Archive archive(usb);
+                plc = &usb[0];
+                cfg = archive.cfg, csv = archive.csv;
+            } else {
+                plcsim::SimConfig config = plcsim::FamilyConfig("ordinary");
+                config.clockStart = kT0 - 1;
+                tcpSim = std::make_unique<plcsim::PlcSim>(config);
+                tcpSim->Start();
+                plc = tcpSim.get();
+                const std::string tcp = fmt::format("127.0.0.1:{}", plc->Port());
+                csv = usb.home / "heat.csv";
+                const fs::path arcm = usb.home / "demo.arcm";
+                ASSERT_EQ(usb.Cli({"add-archive", arcm.string(), "--meters", QUILLON_SOURCE_DIR "/examples/meters.mmbc",
+                                   "--values", "all", "--records", "100", "--period", std::to_string(kPeriod),
+                                   "--start", "2023-11-14 22:13:20", "--csv", csv.string()})
+                              .code,
+                          0);
+                ASSERT_EQ(usb.Cli({"upload", arcm.string(), "--tcp", tcp}).code, 0);
+                cfg = usb.home.Write("readout.cfg",
+                                     fmt::format("[TZ8-MBUS]\n-connection TCP {} 0\n1=\"{}\"\n", tcp, csv.string()));
+            }
+            plc->AdvanceClock(1 + 9 * kPeriod);
+            const std::string before = ReadFile(csv);
+            plc->AddFault("delay:60");
+            CChildProcess run(QUILLON_CLI_PATH, {"readout", cfg.string()}, usb.Env());
+            const auto served = plc->FramesServed();
+            const auto deadline = std::chrono::steady_clock::now() + seconds(20);
+            while (plc->FramesServed() < served + 8 && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            run.Signal(sig);
+            EXPECT_EQ(run.Wait(seconds(30)), 1) << name << ": " << run.Stderr();
+            plc->ClearFaults();
+            EXPECT_EQ(plc->ReadArchiveHeader(0).control & 1, 0) << name << ": " << run.Stderr();
+            EXPECT_EQ(run.Stderr().find("pozastaveno"), std::string::npos) << name << ": " << run.Stderr();
+            EXPECT_EQ(ReadFile(csv), before) << name;
+            RunResult again = usb.Cli({"readout", cfg.string()});
+            ASSERT_EQ(again.code, 0) << name << ": " << again.err;
+            ExpectConsecutiveFromZero(RecordIds(csv), 10);
+        }
+    }
 }
 
 TEST(UsbE2e, SilenceAndGarbageEndTheCallWithTheirCodes) {
