@@ -29,11 +29,18 @@ public:
         s_.remove_prefix(static_cast<std::size_t>(n));
         return n;
     }
-    // One separator character inside a date or time (not a digit, a quote or the delimiter).
+    // One separator character inside a date or time: any but a digit or a quote (with the
+    // delimiter "." a date reads "07.14.11.2023.", so the delimiter's character is one too).
     bool Separator() {
-        if (s_.empty() || IsDigit(s_.front()) || s_.front() == '"' || s_.starts_with(delimiter_)) return false;
+        if (s_.empty() || IsDigit(s_.front()) || s_.front() == '"') return false;
         s_.remove_prefix(1);
         return true;
+    }
+    // Whether seconds follow the minutes: a separator and a digit. The delimiter stands there when
+    // a spreadsheet left the seconds out; only a ":" delimiter is also the time's own separator.
+    bool SecondsFollow() const {
+        if (s_.size() < 2 || !IsDigit(s_[1])) return false;
+        return s_.front() == ':' || !s_.starts_with(delimiter_);
     }
     // A cell may stand in quotes, as a spreadsheet writes it back.
     bool OpenQuote() {
@@ -62,7 +69,6 @@ public:
         unsigned long long hour;
         return probe.Number(hour) > 0 && probe.s_.starts_with(':');
     }
-    void Restore(std::string_view s) { s_ = s; }
 
 private:
     void SkipBlanks() {
@@ -129,8 +135,7 @@ CsvDataRow ReadCsvDataRow(std::string_view row, std::string_view delimiter) {
     quoted = s.OpenQuote();
     unsigned long long hour = 0, minute = 0, second = 0;
     if (s.Number(hour) == 0 || !s.Separator() || s.Number(minute) == 0) return Malformed(3, kBadTime);
-    const std::string_view beforeSeconds = s.Rest();
-    if (!s.Separator() || !s.AtDigit() || s.Number(second) == 0) s.Restore(beforeSeconds);
+    if (s.SecondsFollow() && (!s.Separator() || s.Number(second) == 0)) return Malformed(3, kBadTime);
     if (hour > 23 || minute > 59 || second > 59) return Malformed(3, kBadTime);
     // The time may end the row: a spreadsheet drops the empty value cells after it.
     if (!s.CloseCell(quoted, true)) return Malformed(3, kBadTime);
