@@ -47,7 +47,8 @@ std::vector<fs::path> ArchiveFileNames(const fs::path& csv) {
 bool CheckArchivePaths(const ReadoutCfg& cfg, std::string& errorText) {
     for (std::size_t i = 0; i < cfg.archives.size(); ++i) {
         if (auto c = ControlChar(cfg.archives[i].second)) {
-            errorText = fmt::format("{}: cesta k souboru archivu obsahuje řídící znak (kód {}).", LineText(cfg, i), *c);
+            errorText = fmt::format("{}: cesta k souboru archivu obsahuje řídící znak (kód {}).",
+                                    LineText(cfg, i), *c);
             return false;
         }
     }
@@ -58,8 +59,9 @@ bool CheckArchivePaths(const ReadoutCfg& cfg, std::string& errorText) {
             FileIdentity id = FileIdentity::Of(name);
             for (const NamedFile& f : files) {
                 if (f.archive == i || !(f.id == id)) continue;
-                errorText = fmt::format("{} a {}: archivy používají tentýž soubor ('{}' a '{}').",
-                                        LineText(cfg, f.archive), LineText(cfg, i), f.name.string(), name.string());
+                errorText =
+                    fmt::format("{} a {}: archivy používají tentýž soubor ('{}' a '{}').",
+                                LineText(cfg, f.archive), LineText(cfg, i), f.name.string(), name.string());
                 return false;
             }
             files.push_back({i, name, std::move(id)});
@@ -72,25 +74,32 @@ std::optional<std::string> ChangeFileRefusal(const fs::path& path, const Readout
     std::error_code ec;
     const fs::file_status st = fs::status(path, ec);
     if (fs::exists(st) && !fs::is_regular_file(st))
-        return fmt::format("'{}' není obyčejný soubor (je to složka nebo zařízení), záznamy změn do něj nelze uložit.",
-                           path.string());
+        return fmt::format(
+            "'{}' není obyčejný soubor (je to složka nebo zařízení), záznamy změn do něj nelze uložit.",
+            path.string());
     if (!cfg) return std::nullopt;
-    const FileIdentity target = FileIdentity::Of(path), temp = FileIdentity::Of(NewPath(FollowSymlinks(path)));
+    const FileIdentity target = FileIdentity::Of(path),
+                       temp = FileIdentity::Of(NewPath(FollowSymlinks(path)));
     for (std::size_t i = 0; i < cfg->archives.size(); ++i) {
         if (!HasVisibleChar(cfg->archives[i].second)) continue;
         for (const fs::path& name : ArchiveFileNames(cfg->archives[i].second)) {
             const FileIdentity id = FileIdentity::Of(name);
             if (id == target || id == temp)
-                return fmt::format("'{}' je jedním ze souborů archivu ({}: '{}'), záznamy změn do něj nelze uložit.",
-                                   path.string(), LineText(*cfg, i), name.string());
+                return fmt::format(
+                    "'{}' je jedním ze souborů archivu ({}: '{}'), záznamy změn do něj nelze uložit.",
+                    path.string(), LineText(*cfg, i), name.string());
         }
     }
     return std::nullopt;
 }
 
 std::optional<fs::path> ChooseChangeFile(CPrompter& p, const ReadoutCfg* cfg, bool& named) {
-    const FileDialogSpec dialog{"Zvol soubor pro uložení obsahu archivu změn", "CSV soubory (*.csv)|*.csv||", "csv",
-                                {}, false, false};
+    const FileDialogSpec dialog{"Zvol soubor pro uložení obsahu archivu změn",
+                                "CSV soubory (*.csv)|*.csv||",
+                                "csv",
+                                {},
+                                false,
+                                false};
     named = false;
     for (;;) {
         auto chosen = p.SaveFile(dialog);
@@ -103,8 +112,9 @@ std::optional<fs::path> ChooseChangeFile(CPrompter& p, const ReadoutCfg* cfg, bo
         std::error_code ec;
         if (!fs::exists(*chosen, ec)) return chosen;
         const std::string cancel = "Zrušit";
-        if (p.Message(MsgKind::Info, "Soubor se zadaným jménem již existuje, ma být přepsán ?", "Ano", &cancel).result ==
-            1)
+        if (p.Message(MsgKind::Info, "Soubor se zadaným jménem již existuje, ma být přepsán ?", "Ano",
+                      &cancel)
+                .result == 1)
             return chosen;
     }
 }

@@ -28,6 +28,7 @@ std::optional<std::string> ChangeFileRefusal(const std::filesystem::path& path, 
 // Asks for the file of the change records until the user names one they may be written to (and
 // agrees to replace it when it exists). Nothing when the user gave up; `named` then tells whether
 // a file had been named before (so the records did not reach the file the user wanted).
-std::optional<std::filesystem::path> ChooseChangeFile(CPrompter& prompter, const ReadoutCfg* cfg, bool& named);
+std::optional<std::filesystem::path> ChooseChangeFile(CPrompter& prompter, const ReadoutCfg* cfg,
+                                                      bool& named);
 
 }  // namespace quillon

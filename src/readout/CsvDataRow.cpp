@@ -8,7 +8,9 @@ namespace quillon {
 
 namespace {
 
-bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+bool IsDigit(char c) {
+    return std::isdigit(static_cast<unsigned char>(c)) != 0;
+}
 
 // Walks a row from its start; blanks around numbers are passed over unless they are the delimiter.
 class RowCursor {
@@ -25,7 +27,8 @@ public:
         SkipBlanks();
         int n = 0;
         value = 0;
-        while (n < static_cast<int>(s_.size()) && n < 10 && IsDigit(s_[n])) value = value * 10 + (s_[n++] - '0');
+        while (n < static_cast<int>(s_.size()) && n < 10 && IsDigit(s_[n]))
+            value = value * 10 + (s_[n++] - '0');
         s_.remove_prefix(static_cast<std::size_t>(n));
         return n;
     }
@@ -143,8 +146,9 @@ CsvDataRow ReadCsvDataRow(std::string_view row, std::string_view delimiter) {
     CsvDataRow r;
     r.kind = CsvDataRow::Kind::Data;
     r.id = static_cast<std::uint16_t>(id);
-    r.time = MakePlcTime(static_cast<unsigned>(year), static_cast<unsigned>(month), static_cast<unsigned>(day),
-                         static_cast<unsigned>(hour), static_cast<unsigned>(minute), static_cast<unsigned>(second));
+    r.time = MakePlcTime(static_cast<unsigned>(year), static_cast<unsigned>(month),
+                         static_cast<unsigned>(day), static_cast<unsigned>(hour),
+                         static_cast<unsigned>(minute), static_cast<unsigned>(second));
     r.rest = s.Rest();
     return r;
 }

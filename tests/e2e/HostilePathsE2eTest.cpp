@@ -2,16 +2,14 @@
 // archives sharing a file, change records aimed at things that are not plain files or at an
 // archive's own files; and read-outs after the PLC's archive IDs start again.
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
-
-#include <fmt/format.h>
 
 #include "sim/PlcSim.h"
 #include "testsupport/CliRun.h"
@@ -51,7 +49,8 @@ struct Desk {
     Desk() {
         fs::create_directories(home.DataFolder());
         std::ofstream(home.DataFolder() / "ArchSettings.xml")
-            << "<?xml version=\"1.0\"?><ArchVRX12><CsvDelim>;</CsvDelim><CsvDecPoint>.</CsvDecPoint></ArchVRX12>";
+            << "<?xml "
+               "version=\"1.0\"?><ArchVRX12><CsvDelim>;</CsvDelim><CsvDecPoint>.</CsvDecPoint></ArchVRX12>";
     }
     fs::path Cfg(const std::string& tcp, const std::string& archives) const {
         return dir.Write("r.cfg", fmt::format("[TZ8-MBUS]\n-connection TCP {} 0\n{}", tcp, archives));
@@ -111,9 +110,9 @@ TEST(HostilePathsE2e, ReadoutsAfterIdsStartAgainNeedNoAnswer) {
     Desk desk;
     const fs::path csv = desk.dir / "a.csv", arcm = desk.dir / "s.arcm";
     CliResult r = RunCliCaptured({"add-archive", arcm.string(), "--meters",
-                                  (fs::path(QUILLON_SOURCE_DIR) / "examples" / "meters.mmbc").string(), "--values",
-                                  "2", "--records", "100", "--period", "900", "--start", "2026-01-01 00:00:00",
-                                  "--csv", csv.string()});
+                                  (fs::path(QUILLON_SOURCE_DIR) / "examples" / "meters.mmbc").string(),
+                                  "--values", "2", "--records", "100", "--period", "900", "--start",
+                                  "2026-01-01 00:00:00", "--csv", csv.string()});
     ASSERT_EQ(r.rc, 0) << r.err;
     plcsim::PlcSim sim(plcsim::FamilyConfig("ordinary"));
     sim.Start();
@@ -149,14 +148,16 @@ TEST(HostilePathsE2e, ReadoutsAfterIdsStartAgainNeedNoAnswer) {
 
     // The first two rows swapped by hand.
     std::string text = ReadFile(csv);
-    const auto first = text.find("\n00;") + 1, second = text.find('\n', first) + 1, third = text.find('\n', second) + 1;
+    const auto first = text.find("\n00;") + 1, second = text.find('\n', first) + 1,
+               third = text.find('\n', second) + 1;
     text = text.substr(0, first) + text.substr(second, third - second) + text.substr(first, second - first) +
            text.substr(third);
     desk.dir.Write("a.csv", text);
     sim.AdvanceClock(900);
     r = RunCliCaptured({"readout", cfg.string()});
     EXPECT_EQ(r.rc, 1);
-    EXPECT_NE(r.err.find("Záznamy v souboru nejsou ve správném pořadí, přesto pokračovat ?"), std::string::npos)
+    EXPECT_NE(r.err.find("Záznamy v souboru nejsou ve správném pořadí, přesto pokračovat ?"),
+              std::string::npos)
         << r.err;
     EXPECT_EQ(ReadFile(csv), text);
     r = RunCliCaptured({"readout", cfg.string(), "--accept-disorder"});
@@ -176,7 +177,8 @@ TEST(HostilePathsE2e, ChangesOutTargets) {
     fs::create_symlink(other, desk.dir / "link.csv");
     fs::create_symlink(csv, desk.dir / "link-to-archive.csv");
     ASSERT_EQ(::mkfifo((desk.dir / "fifo").c_str(), 0600), 0);
-    const std::string notPlain = "není obyčejný soubor", archives = "je jedním ze souborů archivu (řádek 3, archiv 1";
+    const std::string notPlain = "není obyčejný soubor",
+                      archives = "je jedním ze souborů archivu (řádek 3, archiv 1";
     const std::string question = "Soubor se zadaným jménem již existuje, ma být přepsán ?";
     struct Case {
         fs::path out;
@@ -258,6 +260,7 @@ TEST(HostilePathsE2e, ASpreadsheetSaveGetsOnlyTheNewRecords) {
     plc.sim.AdvanceClock(900);
     r = RunCliCaptured({"readout", cfg.string()});
     EXPECT_EQ(r.rc, 1);
-    EXPECT_NE(r.err.find("Neodpovída formát obsahu souboru (řádek 4, sloupec 2)"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Neodpovída formát obsahu souboru (řádek 4, sloupec 2)"), std::string::npos)
+        << r.err;
     EXPECT_EQ(ReadFile(csv), broken);
 }

@@ -1,10 +1,8 @@
 // The files of a control file's archives, checked before any work with the PLC.
 
-#include <gtest/gtest.h>
-
-#include <unistd.h>
-
 #include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "readout/ArchivePaths.h"
 #include "support/FileIdentity.h"
@@ -40,8 +38,9 @@ TEST(ArchivePaths, ControlCharactersAreRefusedWithLineAndArchive) {
         const std::string path = (dir / "z").string() + std::string(1, c) + ".old.csv";
         Checked r = Check(dir, "1=\"" + (dir / "a.csv").string() + "\"\n2=\"" + path + "\"\n");
         EXPECT_FALSE(r.ok) << int(c);
-        EXPECT_EQ(r.error, fmt::format("řádek 4, archiv 2: cesta k souboru archivu obsahuje řídící znak (kód {}).",
-                                       static_cast<unsigned char>(c)))
+        EXPECT_EQ(r.error,
+                  fmt::format("řádek 4, archiv 2: cesta k souboru archivu obsahuje řídící znak (kód {}).",
+                              static_cast<unsigned char>(c)))
             << int(c);
     }
     EXPECT_TRUE(Check(dir, "1=\"" + (dir / "ž a.csv").string() + "\"\n2=\"\"\n").ok);
@@ -63,24 +62,25 @@ TEST(ArchivePaths, CollidingArchiveFilesAreRefused) {
         std::string first, second;
         bool collides;
     } cases[] = {
-        {"x.csv", "x.bak.csv", true},          // the second is the first's backup
-        {"x.csv", "x.eck.csv", true},          // ... its check file
-        {"x.csv", "x.csv.new", true},          // ... its new copy
-        {"x.bak.csv", "x.csv", true},          // the same the other way round
-        {"y.csv", d + "/y.csv", true},         // one file, relative and absolute
-        {"y.csv", "sub/../y.csv", true},       // ... with a detour
-        {"sub/n.csv", "alias/n.csv", true},    // a new file, through a symlinked folder
-        {"y.csv", "hard.csv", true},           // a hard link
-        {"y.csv", "soft.csv", true},           // a symlink
-        {"x.csv", "X.csv", false},             // case matters here
-        {"x.csv", "x.bak2.csv", false},
-        {"a/x.csv", "b/x.csv", false},
+        {"x.csv", "x.bak.csv", true},        // the second is the first's backup
+        {"x.csv", "x.eck.csv", true},        // ... its check file
+        {"x.csv", "x.csv.new", true},        // ... its new copy
+        {"x.bak.csv", "x.csv", true},        // the same the other way round
+        {"y.csv", d + "/y.csv", true},       // one file, relative and absolute
+        {"y.csv", "sub/../y.csv", true},     // ... with a detour
+        {"sub/n.csv", "alias/n.csv", true},  // a new file, through a symlinked folder
+        {"y.csv", "hard.csv", true},         // a hard link
+        {"y.csv", "soft.csv", true},         // a symlink
+        {"x.csv", "X.csv", false},           // case matters here
+        {"x.csv", "x.bak2.csv", false},     {"a/x.csv", "b/x.csv", false},
     };
     for (const Case& c : cases) {
         Checked r = Check(dir, "1=\"" + c.first + "\"\n\n2=\"" + c.second + "\"\n");
         EXPECT_EQ(r.ok, !c.collides) << c.first << " / " << c.second << ": " << r.error;
         if (c.collides) {
-            EXPECT_EQ(r.error.rfind("řádek 3, archiv 1 a řádek 5, archiv 2: archivy používají tentýž soubor", 0), 0u)
+            EXPECT_EQ(
+                r.error.rfind("řádek 3, archiv 1 a řádek 5, archiv 2: archivy používají tentýž soubor", 0),
+                0u)
                 << r.error;
         }
     }
@@ -102,10 +102,12 @@ TEST(ArchivePaths, ChangeFileTargets) {
         fs::path path;
         bool refused;
     } cases[] = {
-        {"/dev/null", true},      {dir.Path(), true},           {dir / "fifo", true},
-        {dir / "x.csv", true},    {dir / "x.bak.csv", true},    {dir / "x.eck.csv", true},
-        {dir / "x.csv.new", true}, {dir / "link-to-csv", true},
-        {dir / "other.csv", false}, {dir / "link-to-other", false}, {dir / "new.csv", false},
+        {"/dev/null", true},        {dir.Path(), true},
+        {dir / "fifo", true},       {dir / "x.csv", true},
+        {dir / "x.bak.csv", true},  {dir / "x.eck.csv", true},
+        {dir / "x.csv.new", true},  {dir / "link-to-csv", true},
+        {dir / "other.csv", false}, {dir / "link-to-other", false},
+        {dir / "new.csv", false},
     };
     for (const Case& c : cases) {
         auto refusal = ChangeFileRefusal(c.path, &cfg);

@@ -1,11 +1,9 @@
 // The control file and the archive CSV are read only when they are plain files, and a line longer
 // than the readers take ends the reading with a message naming the file and the line.
 
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
-
 #include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "readout/ArchiveCsv.h"
 #include "readout/ReadoutCfg.h"
@@ -47,26 +45,29 @@ TEST(UnreadableInput, NonRegularFilesAndOverlongLines) {
         ArchCsvState state;
         EXPECT_FALSE(ParseArchiveCsv(path, state, 4, ";", prompter)) << path;
         ASSERT_EQ(prompter.messages.size(), 1u) << path;
-        EXPECT_EQ(prompter.messages[0].text,
-                  "'" + path.string() + "': " + notPlain + "\n\nOpakovat pokus o otevření souboru pro zápis ?");
+        EXPECT_EQ(prompter.messages[0].text, "'" + path.string() + "': " + notPlain +
+                                                 "\n\nOpakovat pokus o otevření souboru pro zápis ?");
     }
     for (const auto& [path, line] : {std::pair{cfgLong, 3}, std::pair{cfgLongLast, 4}}) {
         ReadoutCfg cfg;
         std::string error;
         EXPECT_FALSE(ReadReadoutCfg(path, error, 1, cfg)) << path;
-        EXPECT_EQ(error, fmt::format("řádek {} je delší než 1048576 bajtů, nejde o řídící soubor vyčtení.", line));
+        EXPECT_EQ(error,
+                  fmt::format("řádek {} je delší než 1048576 bajtů, nejde o řídící soubor vyčtení.", line));
     }
     test::CScriptedPrompter prompter;
     ArchCsvState state;
     EXPECT_FALSE(ParseArchiveCsv(csvLong, state, 4, ";", prompter));
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_EQ(prompter.messages[0].title, "long.csv");
-    EXPECT_EQ(prompter.messages[0].text,
-              "Neodpovída formát obsahu souboru (řádek 4, sloupec 1):\n  -> řádek je delší než 1048576 bajtů.");
+    EXPECT_EQ(
+        prompter.messages[0].text,
+        "Neodpovída formát obsahu souboru (řádek 4, sloupec 1):\n  -> řádek je delší než 1048576 bajtů.");
 
     // A line just within the limit is read.
     const std::string within(kMaxLineBytes - 40, '7');
-    EXPECT_TRUE(ParseArchiveCsv(dir.Write("within.csv", kCsvStart + "02;02.03.2024;04:20:06;" + within + "\n"), state,
-                                4, ";", prompter));
+    EXPECT_TRUE(
+        ParseArchiveCsv(dir.Write("within.csv", kCsvStart + "02;02.03.2024;04:20:06;" + within + "\n"), state,
+                        4, ";", prompter));
     EXPECT_EQ(state.numRows, 2u);
 }
