@@ -103,6 +103,11 @@ gboolean OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer data)
         return TRUE;
     }
     std::uint8_t* bytes = report->data;
+    if (bytes[0] != 0) {  // the PLC has only report 0: the device stalls on any other
+        umockdev_ioctl_client_complete(client, -1, EPIPE);
+        g_object_unref(report);
+        return TRUE;
+    }
     if (set) {
         std::size_t length = 0;
         while (length < kReportSize - 1 && bytes[1 + length] != 0) ++length;

@@ -108,7 +108,8 @@ TEST(ConnectSettings, RefusesBadPasswordTexts) {
 
     ConnectSettings s;
     EXPECT_FALSE(LoadText(ConnectXml(Tcp("", "10.0.0.1", "12345")), s)) << "plain digits are not a stored password";
-    EXPECT_TRUE(LoadText(ConnectXml(Tcp("", "10.0.0.1", EncodePassword(0xFFFFF))), s));
+    EXPECT_FALSE(LoadText(ConnectXml(Tcp("", "10.0.0.1", "igx5iso")), s)) << "0x100000, one too many";
+    EXPECT_TRUE(LoadText(ConnectXml(Tcp("", "10.0.0.1", "i00dbza")), s));
     EXPECT_EQ(s.tcpPasswdNumber, 0xFFFFFu);
     EXPECT_EQ(s.tcpPasswd, "1048575");
 }

@@ -176,6 +176,26 @@ TEST_F(DdeDev, CallsThatCannotGoAheadFailWithTheirCode) {
     EXPECT_TRUE(server.connects.empty());
 }
 
+// Every ordinary space is served, the program spaces 0x01..0x04 included, whose writes QRSP
+// carries page-wise; each transaction waits up to 3000 ms for the server.
+TEST_F(DdeDev, EveryOrdinarySpaceIsServedWithThreeSecondTransactions) {
+    server.answer = [](const std::string& item) {
+        return item.starts_with("mem;write") ? DdeAnswer{true, "OK"} : CountingReply(item);
+    };
+    for (std::uint32_t base : {0x00000000u, 0x00000200u, 0x000003E0u, 0x000005F8u, 0x00000600u, 0x00001800u,
+                               0x00007400u, 0x00008010u, 0x01000000u, 0x02000000u, 0x03000000u, 0x04000000u,
+                               0x20000000u, 0x21000000u, 0x21030000u, 0x22000000u, 0x23000000u, 0x24000000u,
+                               0x30000000u}) {
+        server.items.clear();
+        server.timeouts.clear();
+        EXPECT_TRUE(dev.ReadMem(base, 2, VtByte, false, nullptr)) << std::hex << base << ": " << dev.lastErrorText;
+        EXPECT_EQ(server.items, std::vector<std::string>{fmt::format("mem;read;abs;byte;31;x{:X};count:2", base)});
+        EXPECT_TRUE(dev.WriteMem(base, reinterpret_cast<const std::uint8_t*>("\1\2"), 2, VtByte, false, nullptr))
+            << std::hex << base << ": " << dev.lastErrorText;
+        EXPECT_EQ(server.timeouts, (std::vector<int>{3000, 3000})) << std::hex << base;
+    }
+}
+
 TEST_F(DdeDev, FailedTransactionsAndRepliesGiveTheirTexts) {
     server.answer = [](const std::string&) { return DdeAnswer{false, "", 0x4009}; };
     EXPECT_FALSE(dev.ReadMem(0x30000000, 4, VtByte, false, nullptr));

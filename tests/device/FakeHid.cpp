@@ -16,6 +16,8 @@ void FakeHidState::QueueText(const std::string& text) {
 bool CFakeHidDevice::SetFeature(const std::uint8_t* report, std::size_t size) {
     FakeHidState& s = *state_;
     if (++s.sets == s.failSetAt) return false;
+    // The PLC's feature report is report 0 of 65 bytes: a report of another id or size is refused.
+    if (size != 65 || report[0] != 0) return false;
     s.setReports.emplace_back(report, report + size);
     for (std::size_t i = 1; i < size && report[i] != 0; ++i) {
         partial_ += static_cast<char>(report[i]);
@@ -32,6 +34,7 @@ bool CFakeHidDevice::GetFeature(std::uint8_t* report, std::size_t size) {
     FakeHidState& s = *state_;
     if (s.onGet) s.onGet();
     if (++s.gets == s.failGetAt) return false;
+    if (size != 65 || report[0] != 0) return false;
     std::fill(report, report + size, 0);
     if (s.replies.empty()) return true;
     const auto& next = s.replies.front();

@@ -207,7 +207,7 @@ TEST(QrspErrorTexts, TableAndSubCodes) {
 TEST_F(QrspEngine, WritesSendElementsMostSignificantFirst) {
     const std::uint8_t words[] = {0x34, 0x12, 0x78, 0x56};  // 0x1234, 0x5678 in PC order
     ASSERT_TRUE(dev.WriteMem(0x30000020, words, 4, VtWord, false, nullptr)) << dev.lastErrorText;
-    EXPECT_EQ(dev.link.sent, std::vector<std::string>{WithChecksum("@1F+2F003000002082" "12345678")});
+    EXPECT_EQ(dev.link.sent, std::vector<std::string>{"@1F+2F00300000208212345678#4D\r"});
 }
 
 TEST_F(QrspEngine, BitOperations) {
@@ -220,8 +220,8 @@ TEST_F(QrspEngine, BitOperations) {
     dev.link.sent.clear();
     ASSERT_TRUE(dev.WriteBit(kBase + 5, 3, 1, false, nullptr));
     ASSERT_TRUE(dev.WriteBit(kBase + 5, 7, 0, false, nullptr));
-    EXPECT_EQ(dev.link.sent, (std::vector<std::string>{WithChecksum("@1F+2F00300000050B"),
-                                                       WithChecksum("@1F+2F003000000507")}));
+    EXPECT_EQ(dev.link.sent, (std::vector<std::string>{"@1F+2F00300000050B#B4\r",
+                                                       "@1F+2F003000000507#A9\r"}));
 }
 
 TEST_F(QrspEngine, BitIndexAbove7IsRefusedWithoutATransfer) {
@@ -252,29 +252,44 @@ TEST(QrspPages, ReadOfTheArchiveFlashRunsFourFramesPerPage) {
     auto data = dev.ReadMem(0x95010200, 0x200, VtLongword, false, nullptr);
     ASSERT_TRUE(data) << dev.lastErrorText;
     const std::vector<std::string> expected = {
-        WithChecksum("@1F+33000207"), WithChecksum("+3301008AF102"), WithChecksum("+3402020207D0"),
-        WithChecksum("+3303FFC000"),  WithChecksum("+33040207"),     WithChecksum("+3305008AF103"),
-        WithChecksum("+3406020207D0"), WithChecksum("+3307FFC000")};
+        "@1F+33000207#71\r", "+3301008AF102#A4\r", "+3402020207D0#93\r", "+3303FFC000#53\r",
+        "+33040207#BE\r",    "+3305008AF103#A9\r", "+3406020207D0#97\r", "+3307FFC000#57\r"};
     EXPECT_EQ(dev.link.sent, expected);
     EXPECT_EQ(data[0], 3);           // page reply of frame 03; no byte swapping in page spaces
     EXPECT_EQ(data[256 + 1], 8);     // frame 07
 }
 
-TEST(QrspPages, WriteToProgramSpaceGoesPageWiseThroughItsTwin) {
-    CFakeQrspDev dev(49);
-    dev.link.answer = [](const std::string& f) {
-        std::size_t plus = f.find('+');
-        return std::vector<std::string>{WithChecksum("-" + f.substr(plus + 1, 4))};
+// A page write in every page space: the program spaces 0x01..0x04 go through their twins
+// 0x91..0x94, each with its page selector, and the flash waits 7998 where the others wait 6000.
+TEST(QrspPages, WritesGoPageWiseWithTheSelectorAndWaitOfTheirSpace) {
+    struct Case {
+        int deviceType;
+        std::uint32_t address;
+        const char *select, *wait;
+    } cases[] = {
+        {65, 0x95010300, "+3302008BF103#A7\r", "+340302021F3E#A8\r"},
+        {49, 0x01000500, "+3302008B1005#93\r", "+340302021770#88\r"},
+        {49, 0x02031200, "+3302008B2312#95\r", "+340302021770#88\r"},
+        {49, 0x030B0000, "+3302008B4B00#A3\r", "+340302021770#88\r"},
+        {49, 0x0409FF00, "+3302008B89FF#CA\r", "+340302021770#88\r"},
     };
-    std::vector<std::uint8_t> page(256);
-    std::iota(page.begin(), page.end(), std::uint8_t{0});
-    ASSERT_TRUE(dev.WriteMem(0x03020100, page.data(), 256, VtByte, false, nullptr)) << dev.lastErrorText;
-    ASSERT_EQ(dev.link.sent.size(), 4u);
-    std::string pageHex;
-    for (auto b : page) pageHex += fmt::format("{:02X}", b);
-    EXPECT_EQ(dev.link.sent[1], WithChecksum("+330101C100" + pageHex));
-    EXPECT_EQ(dev.link.sent[2], WithChecksum("+3302008B4201"));  // 0x93: (0x02 & 0x3F) | 0x40
-    EXPECT_EQ(dev.link.sent[3], WithChecksum("+3403020217" "70"));
+    const std::vector<std::uint8_t> page(256, 0x5A);
+    for (const Case& c : cases) {
+        CFakeQrspDev dev(c.deviceType);
+        dev.info[241] = 2;
+        dev.link.answer = [](const std::string& f) {
+            std::size_t plus = f.find('+');
+            return std::vector<std::string>{WithChecksum("-" + f.substr(plus + 1, 4))};
+        };
+        ASSERT_TRUE(dev.WriteMem(c.address, page.data(), 256, VtByte, false, nullptr)) << dev.lastErrorText;
+        ASSERT_EQ(dev.link.sent.size(), 4u);
+        EXPECT_EQ(dev.link.sent[0], "@1F+33000207#71\r");
+        std::string data;
+        for (int i = 0; i < 256; ++i) data += "5A";
+        EXPECT_EQ(dev.link.sent[1], "+330101C100" + data + "#27\r");
+        EXPECT_EQ(dev.link.sent[2], c.select) << std::hex << c.address;
+        EXPECT_EQ(dev.link.sent[3], c.wait) << std::hex << c.address;
+    }
 }
 
 TEST_F(QrspEngine, StopRequestsEndTheCallWithError19) {

@@ -20,6 +20,7 @@ public:
     // Answers each item; by default every item is answered "OK".
     std::function<DdeAnswer(const std::string& item)> answer = [](const std::string&) { return DdeAnswer{true, "OK"}; };
     std::vector<std::string> items;
+    std::vector<int> timeouts;          // the time-out of each transaction, ms
     std::vector<std::string> connects;  // "service|topic" of each conversation opened
     int instances = 0;                  // DDE instances alive
     unsigned connectError = 0;          // nonzero: no conversation comes up, with this text
@@ -39,8 +40,9 @@ private:
 class CScriptedDde::Conversation : public IDdeConversation {
 public:
     explicit Conversation(CScriptedDde& owner) : owner_(owner) {}
-    bool Request(const std::string& item, int, std::string& reply, unsigned& error) override {
+    bool Request(const std::string& item, int timeoutMs, std::string& reply, unsigned& error) override {
         owner_.items.push_back(item);
+        owner_.timeouts.push_back(timeoutMs);
         DdeAnswer a = owner_.answer(item);
         reply = a.reply;
         error = a.error;

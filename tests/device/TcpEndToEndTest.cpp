@@ -166,6 +166,20 @@ TEST_F(TcpSim, EveryFaultEndsWithItsCodeAndTheRightState) {
     }
 }
 
+// The reply time-out as a PLC needs it (nothing shortens it here): a silent PLC ends the call
+// after 3000 ms, the deadline closing the connection.
+TEST_F(TcpSim, ASilentPlcEndsTheCallAfterThreeSeconds) {
+    std::string error;
+    ASSERT_TRUE(OpenConnection(error, prompter, TcpClientSettings(sim->Port()), connection)) << error;
+    sim->AddFault("silence@1");
+    const auto start = Clock::now();
+    EXPECT_FALSE(connection->ReadMem(0x20000000, 4, VtByte, false, nullptr));  // in every memory map
+    const auto took = Clock::now() - start;
+    EXPECT_EQ(connection->lastError, 18);
+    EXPECT_GE(took, std::chrono::milliseconds(3000));
+    EXPECT_LT(took, std::chrono::milliseconds(3500));
+}
+
 TEST_F(TcpSim, ErrorReplyTextIsShownOnceWithTheSubCode) {
     CKVDevTcp& dev = Open();
     sim->AddFault("error:0x59@1");

@@ -31,6 +31,32 @@ TEST(TcpScrambler, KeyFromThePassword) {
     }
 }
 
+// Worked out by hand from the key and the XOR rule: printable characters change in their low five
+// bits, bytes from 0x80 in their low seven, control characters not at all; CR starts the key again.
+TEST(TcpScrambler, ScrambledBytesAreTheStoredVectors) {
+    const struct {
+        std::uint32_t password;
+        Key key;
+        std::string plain, scrambled;
+    } cases[] = {
+        {0x12345, {23, 8, 26, 5}, "@1F+2E003000000064#A6\r", "W9\\.%M*5$8*5'8*5!<9D!\r"},
+        {0x12345, {23, 8, 26, 5}, "-2E00\x80\xff\x1f#9C\r+3", "::_5'\x88\xe5\x1f" "41Y\r<;"},
+        {1, {21, 17, 13, 10}, "@1F+2E003000000064#A6\r", "U K!'T=:&!=:%!=:#%.K#\r"},
+        {0xFFFFF, {31, 31, 31, 31}, "-2E00\x80\xff\x1f#9C\r+3", "2-Z//\x9f\xe0\x1f<&\\\r4,"},
+    };
+    for (const auto& c : cases) {
+        CTcpScrambler s;
+        s.SetPassword(c.password);
+        EXPECT_EQ(s.Key(), c.key) << c.password;
+        std::string text = c.plain;
+        s.Outgoing(text.data(), text.size());
+        EXPECT_EQ(text, c.scrambled) << c.password;
+        s.Reset();
+        s.Incoming(text.data(), text.size());
+        EXPECT_EQ(text, c.plain) << c.password;
+    }
+}
+
 TEST(TcpScrambler, PasswordZeroLeavesTheTextAlone) {
     CTcpScrambler s;
     s.SetPassword(0);

@@ -21,6 +21,7 @@
 using namespace quillon;
 using namespace quillon::test;
 using Clock = std::chrono::steady_clock;
+using Ms = std::chrono::milliseconds;
 
 namespace {
 
@@ -29,6 +30,9 @@ std::string ReportText(const std::vector<std::uint8_t>& report) {
     for (std::size_t i = 1; i < report.size() && report[i]; ++i) text += static_cast<char>(report[i]);
     return text;
 }
+
+// Rounded up: the link counts whole milliseconds, so a wait of 300 may end 299.5 ms after it began.
+Ms Since(Clock::time_point start) { return std::chrono::ceil<Ms>(Clock::now() - start); }
 
 bool ZeroPadded(const std::vector<std::uint8_t>& report) {
     if (report.size() != 65 || report[0] != 0) return false;
@@ -206,26 +210,116 @@ TEST_F(UsbLink, FailuresEndTheCallWithTheirCodes) {
 }
 
 TEST_F(UsbLink, AfterAFailureWhatTheDeviceStillSendsIsDrainedBeforeTheNextCall) {
-    // A late reply trickles in: one report now and then, while the call has already failed.
+    // A late reply trickles in after the call has failed: a report every 200 ms, each of which
+    // starts the 300 ms of quiet that the drain waits for again.
+    const auto start = Clock::now();
     int lateReports = 0;
+    auto lastLate = start;
     state->onGet = [&] {
-        if (lateReports < 5 && state->replies.empty() && state->gets % 50 == 0) {
+        if (lateReports < 3 && Clock::now() - lastLate >= Ms(200)) {
             state->QueueText("-2E0030000000");
             ++lateReports;
+            lastLate = Clock::now();
         }
     };
     state->answer = [](const std::string&) { return std::vector<std::string>{"-2E00#ZZ\r"}; };
-    const auto start = Clock::now();
     EXPECT_FALSE(dev->ReadMem(kBase, 16, VtByte, false, nullptr));
+    const Ms took = Since(start);
     EXPECT_EQ(dev->lastError, qrsp::ErrChar);
-    EXPECT_EQ(lateReports, 5);  // the failed call went on reading until the device was quiet
+    EXPECT_EQ(lateReports, 3);  // the failed call went on reading until the device was quiet
     EXPECT_TRUE(state->replies.empty());
-    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(CKVDevUsb::kFailureDrainMs - 10));
+    EXPECT_GE(took, Ms(3 * 200 + 300));
+    EXPECT_LT(took, Ms(3 * 200 + 300 + 300));
     state->onGet = nullptr;
     state->answer = [this](const std::string& f) { return AnswerFromMemory(f, kBase, memory); };
     auto data = dev->ReadMem(kBase, 16, VtByte, false, nullptr);
     ASSERT_TRUE(data) << dev->lastErrorText;
     EXPECT_TRUE(std::equal(data.get(), data.get() + 16, memory.begin()));
+}
+
+// The reply wait counts from the last data that came in, not from the request: a reply that
+// trickles in over longer than the time-out is still taken.
+TEST_F(UsbLink, EveryPieceOfAReplyStartsTheReplyWaitAgain) {
+    dev->replyTimeoutMs = 200;
+    std::vector<std::string> pieces;
+    auto last = Clock::now();
+    state->answer = [&](const std::string& f) {
+        const std::string whole = AnswerFromMemory(f, kBase, memory)[0];
+        pieces = {whole.substr(0, 6), whole.substr(6, 10), whole.substr(16)};
+        last = Clock::now();
+        return std::vector<std::string>{};
+    };
+    state->onGet = [&] {
+        if (!pieces.empty() && Clock::now() - last >= Ms(120)) {
+            state->QueueText(pieces.front());
+            pieces.erase(pieces.begin());
+            last = Clock::now();
+        }
+    };
+    const auto start = Clock::now();
+    auto data = dev->ReadMem(kBase, 4, VtByte, false, nullptr);
+    ASSERT_TRUE(data) << dev->lastErrorText;
+    EXPECT_GE(Since(start), Ms(3 * 120));  // longer than the time-out in all
+    EXPECT_TRUE(std::equal(data.get(), data.get() + 4, memory.begin()));
+}
+
+// How long a failed call takes: the reply wait (doubled for a page of a page space at station
+// 31 only), then 300 ms of drain. The time-out here is the smallest that keeps the cases apart.
+TEST_F(UsbLink, AFailedCallEndsAfterTheReplyWaitAndThreeHundredMillisecondsOfDrain) {
+    dev->replyTimeoutMs = 200;
+    dev->info[242] = 65;  // family A: the archive flash 0x95000000 is a page space
+    dev->info[241] = 1;
+    struct Case {
+        const char* what;
+        std::uint32_t address;
+        std::int32_t count;
+        std::uint8_t station;
+        bool silent;
+        int error, fromMs;
+    } cases[] = {
+        {"a wrong reply", kBase, 16, 31, false, qrsp::ErrChar, 300},
+        {"silence, ordinary space", kBase, 16, 31, true, qrsp::ErrTimeout, 200 + 300},
+        {"silence, flash page at station 31", 0x95000000, 256, 31, true, qrsp::ErrTimeout, 2 * 200 + 300},
+        {"silence, flash page at station 30", 0x95000000, 256, 30, true, qrsp::ErrTimeout, 200 + 300},
+    };
+    for (const Case& c : cases) {
+        state->answer = [&c](const std::string&) {
+            return c.silent ? std::vector<std::string>{} : std::vector<std::string>{"-2E00#ZZ\r"};
+        };
+        dev->station = c.station;
+        const auto start = Clock::now();
+        EXPECT_FALSE(dev->ReadMem(c.address, c.count, VtByte, false, nullptr)) << c.what;
+        const Ms took = Since(start);
+        EXPECT_EQ(dev->lastError, c.error) << c.what;
+        EXPECT_GE(took, Ms(c.fromMs)) << c.what;
+        EXPECT_LT(took, Ms(c.fromMs + 180)) << c.what;
+    }
+}
+
+// The reply time-out itself, as a PLC needs it (nothing shortens it here): a silent PLC ends the
+// call after 3000 ms, a page of the archive flash at station 31 after 6000 ms, each followed by
+// the 300 ms drain. One case each, so that they run beside the rest.
+std::int64_t SilentUsbCallMs(std::uint32_t address, std::int32_t count) {
+    auto state = std::make_shared<FakeHidState>();
+    CKVDevUsb dev(std::make_unique<CFakeHidDevice>(state), "/dev/hidraw0");
+    dev.info[242] = 65;
+    dev.info[241] = 1;
+    const auto start = Clock::now();
+    EXPECT_FALSE(dev.ReadMem(address, count, VtByte, false, nullptr));
+    EXPECT_EQ(dev.lastError, qrsp::ErrTimeout);
+    return Since(start).count();
+}
+
+TEST(UsbStatedWaits, ASilentPlcEndsTheCallAfterThreeSeconds) {
+    const std::int64_t took = SilentUsbCallMs(0x30000000, 16);
+    EXPECT_GE(took, 3000);
+    EXPECT_LT(took, 3600);
+}
+
+TEST(UsbStatedWaits, ASilentPlcEndsAFlashPageAfterSixSeconds) {
+    const std::int64_t took = SilentUsbCallMs(0x95000000, 256);
+    EXPECT_GE(took, 6000);
+    EXPECT_LT(took, 6600);
 }
 
 // A late reply of an earlier call that the device hands out ahead of the call's own reply (over
@@ -340,6 +434,29 @@ TEST_F(UsbOpening, SeveralDevicesAreOfferedAndTheChoiceHasThreeOutcomes) {
         if (c.opened) {
             EXPECT_EQ(dynamic_cast<CKVDevUsb&>(*connection).Path(), "/dev/hidraw1");
         }
+    }
+}
+
+// The line offered for a device: the first label has room for 10 characters, the second for 8,
+// each read from its highest offset downwards and ending before a zero byte.
+TEST(UsbDeviceLine, LabelsTakeTheirFullWidthAndStopAtAZero) {
+    struct Case {
+        std::string first, second;
+        int number;
+        const char* line;
+    } cases[] = {
+        {"ABCDEFGHIJK", "STUVWXYZQ", 7, "ABCDEFGHIJ--0007--STUVWXYZ"},
+        {"ABCDEFGHIJ", "STUVWXYZ", 12345, "ABCDEFGHIJ--12345--STUVWXYZ"},
+        {"SIMPLC", "X", 1, "SIMPLC--0001--X"},
+        {"", "", 0, "--0000--"},
+    };
+    for (const Case& c : cases) {
+        CKVDev device;
+        device.info.fill(0);
+        for (std::size_t i = 0; i < c.first.size(); ++i) device.info[216 - i] = static_cast<std::uint8_t>(c.first[i]);
+        for (std::size_t i = 0; i < c.second.size(); ++i) device.info[237 - i] = static_cast<std::uint8_t>(c.second[i]);
+        device.deviceNumber = c.number;
+        EXPECT_EQ(UsbDeviceLine(device), c.line) << c.first;
     }
 }
 

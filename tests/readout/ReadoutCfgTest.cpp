@@ -47,6 +47,12 @@ TEST(ReadoutCfg, ReadsTheConnectionForms) {
     ASSERT_TRUE(password.ok) << password.error;
     EXPECT_EQ(password.cfg.connection.tcpPasswdNumber, 4242u);
 
+    // The stored forms of the largest password, 0xFFFFF, and of 0x100000, which is one too many.
+    Result largest = Read("[TZ8-MBUS]\n-connection TCP 10.0.0.1:502 i00dbza\n" + kArchive);
+    ASSERT_TRUE(largest.ok) << largest.error;
+    EXPECT_EQ(largest.cfg.connection.tcpPasswdNumber, 0xFFFFFu);
+    EXPECT_FALSE(Read("[TZ8-MBUS]\n-connection TCP 10.0.0.1:502 igx5iso\n" + kArchive).ok);
+
     Result usb = Read("/* block\n comment */[TZ8-MBUS]\n-connection USB whatever\n-archsel\n" + kArchive +
                       "2=\"\"\n");
     ASSERT_TRUE(usb.ok) << usb.error;

@@ -5,6 +5,7 @@
 
 #include "RawLink.h"
 #include "sim/PlcSim.h"
+#include "sim/Scrambler.h"
 
 using plcsim::PlcSim;
 using plcsim::SimConfig;
@@ -137,6 +138,29 @@ TEST_F(ProtocolTest, SystemInformationDescribesTheDevice) {
     EXPECT_THROW(sim->Read(0x20000100, 1), std::out_of_range);  // type 65 has 256 bytes here
     EXPECT_NO_THROW(sim->Read(0x95000000 + 0x3FF00 - 256, 256));
     EXPECT_THROW(sim->Read(0x95000000 + 0x3FF00 - 255, 256), std::out_of_range);
+}
+
+// The PLC's scrambler against the bytes worked out by hand (the same vectors pin the program's).
+TEST(SimScrambler, ScrambledBytesAreTheStoredVectors) {
+    const struct {
+        std::uint32_t password;
+        std::array<std::uint8_t, 4> key;
+        std::string plain, scrambled;
+    } cases[] = {
+        {0, {0, 0, 0, 0}, "@1F+2E003000000064#A6\r", "@1F+2E003000000064#A6\r"},
+        {0x8000, {22, 17, 13, 9}, "", ""},
+        {0x12345, {23, 8, 26, 5}, "@1F+2E003000000064#A6\r", "W9\\.%M*5$8*5'8*5!<9D!\r"},
+        {0x12345, {23, 8, 26, 5}, "-2E00\x80\xff\x1f#9C\r+3", "::_5'\x88\xe5\x1f" "41Y\r<;"},
+        {1, {21, 17, 13, 10}, "@1F+2E003000000064#A6\r", "U K!'T=:&!=:%!=:#%.K#\r"},
+        {0xFFFFF, {31, 31, 31, 31}, "-2E00\x80\xff\x1f#9C\r+3", "2-Z//\x9f\xe0\x1f<&\\\r4,"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(plcsim::PasswordKey(c.password), c.key) << c.password;
+        plcsim::Scrambler s(c.key);
+        std::string text = c.plain;
+        s.Apply(reinterpret_cast<std::uint8_t*>(text.data()), text.size());
+        EXPECT_EQ(text, c.scrambled) << c.password;
+    }
 }
 
 TEST_F(ProtocolTest, PasswordScramblesBothDirections) {
