@@ -31,6 +31,38 @@ TEST(ArchiveAssembly, BlockListImageAndMemoryNeed) {
     EXPECT_EQ(image[9], 1);
 }
 
+// The whole settings image of two archives, byte by byte as worked out by hand: the head (L, the
+// archive count), the meter-count block, then each archive block with its times, capacity, value
+// and meter counts, the values per meter and the order numbers.
+TEST(ArchiveAssembly, SettingsImageBytes) {
+    _VRX_Arch arch;
+    AddArchiveBlock(arch, 0x65E6B6A0, 0x40000E10, 0x18000258, 100, {0, 1, 2}, {2, 1}, 2);
+    AddArchiveBlock(arch, 0x12345678, 0x80000001, 0, 50, {4, 5}, {2}, 1);
+    const std::vector<std::uint8_t> expected = {
+        0x38, 0x00, 0x02,                                      // L = 56, two archives
+        0x04, 0x00, 0x81, 0x02,                                // meter-count block: 2 meters
+        0x1B, 0x00, 0x01,                                      // block of 27 bytes, type 1
+        0xA0, 0xB6, 0xE6, 0x65, 0x10, 0x0E, 0x00, 0x40, 0x58, 0x02, 0x00, 0x18,  // Time0, RptPar, RptSampPar
+        0x64, 0x00, 0x00, 0x00, 0x00, 0x03, 0x02,              // NumRecs 100, reserved, n = 3, c = 2
+        0x02, 0x01, 0x00, 0x01, 0x02,                          // values per meter, order numbers
+        0x19, 0x00, 0x01,                                      // block of 25 bytes
+        0x78, 0x56, 0x34, 0x12, 0x01, 0x00, 0x00, 0x80, 0x00, 0x00, 0x00, 0x00,
+        0x32, 0x00, 0x00, 0x00, 0x00, 0x02, 0x01,
+        0x02, 0x04, 0x05,
+    };
+    const auto image = arch.SettingsImage();
+    ASSERT_EQ(image.size(), 256u);  // L + 3 = 59, padded to whole 256-byte units
+    EXPECT_EQ(std::vector<std::uint8_t>(image.begin(), image.begin() + 59), expected);
+    EXPECT_EQ(arch.memoryNeed, 100u * 24 + 200 + 50 * 18);
+
+    _VRX_Arch exact;  // L + 3 = 256 exactly: one unit, no padding
+    AddArchiveBlock(exact, 0, 0, 0, 1, std::vector<std::uint8_t>(226, 0), {226}, 1);
+    EXPECT_EQ(exact.length, 253u);
+    EXPECT_EQ(exact.SettingsImage().size(), 256u);
+    AddArchiveBlock(exact, 0, 0, 0, 1, {0}, {1}, 1);
+    EXPECT_EQ(exact.SettingsImage().size(), 512u);
+}
+
 TEST(ArchiveAssembly, MemoryNeedDoesNotWrap) {
     // 64 archives of 65535 records of 255 values need about 6.4 GB: far beyond any PLC, and the
     // sum must say so instead of wrapping to a small figure.

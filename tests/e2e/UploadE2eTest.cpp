@@ -125,6 +125,44 @@ TEST(UploadE2e, AFailureAfterTheFirstWriteIsReportedAndTheNextUploadRecovers) {
 
 // A reference block whose memory rules fail is a wrong library, whatever its settings address
 // points at: the settings head is read only once the rules hold.
+// The room rules at their edges, with the figures of a library that never had settings: one
+// archive of three values over one meter is L = 4 + 22 + 1 + 3 = 30 bytes of blocks (44 with the
+// 14-byte meter descriptor the running library keeps in the block of the ordinary family) and
+// needs 100 × (6 + 3 × 6) + 100 = 2500 bytes of archive data.
+TEST(UploadE2e, TheRoomRulesHoldToTheByte) {
+    struct Case {
+        std::uint16_t cfgSize;
+        std::uint32_t archSize, memLimit;
+        bool fits;
+    } cases[] = {
+        {47, 2500, 2500 + 0x100 + 47, true},
+        {46, 2500, 2500 + 0x100 + 47, false},
+        {47, 2499, 2500 + 0x100 + 47, false},
+        {47, 2500, 2500 + 0x100 + 46, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.cfgSize << " " << c.archSize << " " << c.memLimit);
+        plcsim::PlcSim sim(plcsim::FamilyConfig("ordinary"));
+        sim.Start();
+        const std::uint32_t ref = sim.ArchiveLayout().refAddr;
+        sim.Write(ref, {31, 0, 0, 0, 0, 0x00, 0x01, 0x00, 0x00});  // no signature; dataAddr 0x100
+        sim.Write(ref + 9, {static_cast<std::uint8_t>(c.cfgSize), static_cast<std::uint8_t>(c.cfgSize >> 8)});
+        sim.Write(ref + 11, {static_cast<std::uint8_t>(c.archSize), static_cast<std::uint8_t>(c.archSize >> 8), 0, 0,
+                             0, 0});  // archSize; no archives, state 0
+        sim.Write(0x24000158, {static_cast<std::uint8_t>(c.memLimit), static_cast<std::uint8_t>(c.memLimit >> 8), 0, 0});
+        const auto before = Ref(sim);
+        Uploader u(sim.Port());
+        u.Upload(Settings(100));
+        if (c.fits) {
+            EXPECT_NE(u.Last(), "Konfigurační data svou délkou přesahují vyhrazenou pamět programem v automatu.");
+            EXPECT_NE(Ref(sim), before) << "the upload went on to write";
+        } else {
+            EXPECT_EQ(u.Last(), "Konfigurační data svou délkou přesahují vyhrazenou pamět programem v automatu.");
+            EXPECT_EQ(Ref(sim), before) << "nothing was written";
+        }
+    }
+}
+
 TEST(UploadE2e, TheMemoryRulesComeBeforeTheSettingsHead) {
     plcsim::PlcSim sim(plcsim::FamilyConfig("ordinary"));
     sim.Start();

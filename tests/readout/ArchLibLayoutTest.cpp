@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "readout/ArchLibLayout.h"
+#include "readout/ReadoutContext.h"
 
 using namespace quillon;
 
@@ -23,6 +24,82 @@ _archHeader Ring(std::uint32_t capacity, std::uint8_t numValues, std::uint16_t r
 }
 
 }  // namespace
+
+// The library's records as bytes put together by hand: every field at its offset, little-endian,
+// and bytes the tool does not use set to 0xEE.
+TEST(ArchLibLayout, RecordsDecodeFromTheirBytes) {
+    const std::uint8_t header[56] = {
+        0x01,                                      // type
+        0x10, 0x32, 0x54, 0x06,                    // begin
+        0x20, 0x43, 0x65, 0x07,                    // end
+        0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE,
+        0x39, 0x30, 0x00, 0x00,                    // capacity
+        0x0C,                                      // numValues
+        0x01,                                      // writing
+        0x34, 0x12,                                // recCounter
+        0x01,                                      // wrapped
+        0x78, 0x56, 0x34, 0x06,                    // writePos
+        0xEE, 0xEE, 0xEE,
+        0x03,                                      // numMeters
+        0xEE, 0xEE, 0xEE,
+        0x19,                                      // flags
+        0xB4, 0x00,                                // chgWriteOff
+        0xEE, 0xEE,
+        0x00, 0x40, 0x65, 0x07,                    // chgBegin
+        0x01,                                      // control
+    };
+    const _archHeader h = _archHeader::Decode(header);
+    EXPECT_EQ(h.type, 1);
+    EXPECT_EQ(h.begin, 0x06543210u);
+    EXPECT_EQ(h.end, 0x07654320u);
+    EXPECT_EQ(h.capacity, 12345u);
+    EXPECT_EQ(h.numValues, 12);
+    EXPECT_EQ(h.writing, 1);
+    EXPECT_EQ(h.recCounter, 0x1234);
+    EXPECT_EQ(h.wrapped, 1);
+    EXPECT_EQ(h.writePos, 0x06345678u);
+    EXPECT_EQ(h.numMeters, 3);
+    EXPECT_EQ(h.flags, 0x19);
+    EXPECT_EQ(h.chgWriteOff, 180);
+    EXPECT_EQ(h.chgBegin, 0x07654000u);
+    EXPECT_EQ(h.control, 1);
+    EXPECT_EQ(h.RecordSize(), 78u);
+
+    std::uint8_t ref[62] = {
+        0x1F,                    // command
+        0x38, 0x00, 0x38, 0x00,  // cfgSignature: 56 in both halves
+        0x00, 0x08, 0x00, 0x00,  // dataAddr
+        0x00, 0x07,              // cfgSize
+        0x00, 0x00, 0x03, 0x00,  // archSize
+        0x02, 0x02, 0x02,        // numArchives, libState, libLevel
+        'h', 'e', 'a', 't', '.', 'a', 'r', 'c', 'm', 0,
+    };
+    std::fill(ref + 28, ref + 58, 0xEE);
+    ref[58] = 0x80, ref[59] = 0x43, ref[60] = 0x6D, ref[61] = 0x38;  // cfgFileTime
+    const _archLibRef r = _archLibRef::Decode(ref);
+    EXPECT_EQ(r.command, 31);
+    EXPECT_EQ(r.cfgSignature, 0x00380038u);
+    EXPECT_TRUE(r.SignatureValid());
+    EXPECT_EQ(r.SettingsLength(), 56);
+    EXPECT_EQ(r.dataAddr, 2048u);
+    EXPECT_EQ(r.cfgSize, 1792);
+    EXPECT_EQ(r.archSize, 0x30000u);
+    EXPECT_EQ(r.numArchives, 2);
+    EXPECT_EQ(r.libState, 2);
+    EXPECT_EQ(r.libLevel, 2);
+    EXPECT_EQ(r.FileName(), "heat.arcm");
+    EXPECT_EQ(r.cfgFileTime, 946684800u);
+
+    const std::uint8_t meter[14] = {0x20, 0x05, 0x07, 0x10, 0x03, 0xEE, 0xEE, 0xEE, 0x78, 0x56, 0x34, 0x12, 0x09, 0xEE};
+    const _archMeterInfo m = _archMeterInfo::Decode(meter);
+    EXPECT_EQ(m.flags, 0x20);
+    EXPECT_EQ(m.address, 5);
+    EXPECT_EQ(m.medium, 7);
+    EXPECT_EQ(m.status, 0x10);
+    EXPECT_EQ(m.baudCode, 3);
+    EXPECT_EQ(m.id, 0x12345678u);
+    EXPECT_EQ(m.dataErr, 9);
+}
 
 TEST(ArchLibLayout, ValueRingBookkeeping) {
     _archHeader fresh = Ring(10, 2, 5, false, 5);

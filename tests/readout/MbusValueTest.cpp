@@ -51,6 +51,12 @@ TEST(MbusValue, PresentsEveryKindOfValue) {
         {"code 0 fails", 0, 1, 1, ".", "??"},
         {"code above 15 fails", 0x14, 1, 1, ".", "??"},
         {"code 13 is empty", 13, 1, 1, ".", ""},
+        {"code 15 is empty", 15, 1, 1, ".", ""},
+        {"code 8 unsigned", 8, 0x80000000, 1, ".", "2147483648"},
+        {"signed 48, smallest", 6, 0x800000000000ULL, 1, ".", "-140737488355328"},
+        {"signed 48 takes 16 bits only", 6, 0xFFFF000000000001ULL, 1, ".", "1"},
+        {"signed 64, smallest", 7, 0x8000000000000000ULL, 1, ".", "-9223372036854775808"},
+        {"negative scaled", 4, 0xFFFFFF85, 0.1, ".", "-12.3"},
     };
     for (const auto& c : cases) EXPECT_EQ(Present(c.code, c.raw, c.scale, nullptr, c.sep), c.expected) << c.name;
 }
@@ -62,6 +68,20 @@ TEST(MbusValue, DateTimeValues) {
     EXPECT_EQ(Present(4, v | 0x8000, 1, "date-time"), "12.03.2021 14:35 DST");
     EXPECT_EQ(Present(4, v | 0x80, 1, "date-time"), "12.03.2021 14:35 {not valid}");
     EXPECT_EQ(Present(4, 0x3F | 0x1F00, 1, "date-time"), "01.12.2000 23:59");  // clamped fields
+    // Raw values put together by hand: minute bits 0-5, hour 8-12, day 16-20, year 21-23 and 28-31,
+    // month 24-27.
+    const std::pair<std::uint32_t, const char*> raws[] = {
+        {0x01010000, "01.01.2000 00:00"},  // year 0
+        {0x8CBF173B, "31.12.2069 23:59"},  // year 69
+        {0x81C10000, "01.01.1970 00:00"},  // year 70
+        {0xC64F0C1E, "15.06.1998 12:30"},  // year 98
+        {0xC1610000, "01.01.1999 00:00"},  // year 99
+        {0xF1E10000, "01.01.1999 00:00"},  // year 127
+        {0x00A0163A, "01.12.2005 22:58"},  // day 0, month 0; minute 58 and hour 22 as they are
+        {0x0DBF173B, "31.12.2005 23:59"},  // month 13
+        {0x2FBF1F3F, "31.12.2021 23:59"},  // minute 63, hour 31, month 15
+    };
+    for (const auto& [raw, text] : raws) EXPECT_EQ(Present(4, raw, 1, "date-time"), text) << std::hex << raw;
 }
 
 TEST(MbusValue, MediumNames) {
