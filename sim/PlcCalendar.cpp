@@ -5,26 +5,24 @@
 namespace plcsim {
 namespace {
 
-// Days since 1970-01-01 of a proleptic Gregorian date, and back (eras of 400 years).
-std::int64_t DaysFromCivil(std::int64_t y, int m, int d) {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const std::int64_t yoe = y - era * 400;
-    const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
+int DaysInYear(int year) { return DaysInMonth(year, 2) == 29 ? 366 : 365; }
+
+// Days since 1970-01-01, counted year by year and month by month over the table of month lengths
+// (at most 137 years: the PLC's clock ends in 2106); a date before 1970 gives -1.
+std::int64_t DaysFromCivil(int year, int month, int day) {
+    if (year < 1970) return -1;
+    std::int64_t days = 0;
+    for (int y = 1970; y < year; ++y) days += DaysInYear(y);
+    for (int m = 1; m < month; ++m) days += DaysInMonth(year, m);
+    return days + day - 1;
 }
 
-void CivilFromDays(std::int64_t z, int& year, int& month, int& day) {
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const std::int64_t doe = z - era * 146097;
-    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const std::int64_t mp = (5 * doy + 2) / 153;
-    day = int(doy - (153 * mp + 2) / 5 + 1);
-    month = int(mp < 10 ? mp + 3 : mp - 9);
-    year = int(yoe + era * 400 + (month <= 2));
+void CivilFromDays(std::int64_t days, int& year, int& month, int& day) {
+    year = 1970;
+    while (days >= DaysInYear(year)) days -= DaysInYear(year++);
+    month = 1;
+    while (days >= DaysInMonth(year, month)) days -= DaysInMonth(year, month++);
+    day = int(days) + 1;
 }
 
 }  // namespace

@@ -77,6 +77,19 @@ TEST_F(QrspEngine, ChunksOf64ElementsWithTheRemainderFirst) {
     EXPECT_TRUE(std::equal(data.get(), data.get() + 400, memory.begin()));
 }
 
+// The frame index wraps from FF to 00; only the very first frame of a call carries the station.
+TEST(QrspIndex, WrapsAfter256Frames) {
+    CFakeQrspDev dev;
+    dev.link.answer = [](const std::string& f) {
+        const std::string head = f.substr(f.find('+') + 1, 14);  // command, index, address, length
+        return std::vector<std::string>{WithChecksum("-" + head + std::string(128, '0'))};
+    };
+    ASSERT_TRUE(dev.ReadMem(0x30000000, 257 * 64, VtByte, false, nullptr)) << dev.lastErrorText;
+    ASSERT_EQ(dev.link.sent.size(), 257u);
+    EXPECT_EQ(dev.link.sent[255], "+2EFF30003FC040#41\r");
+    EXPECT_EQ(dev.link.sent[256], "+2E003000400040#ED\r");
+}
+
 struct PrepCase {
     const char* name;
     int deviceType;

@@ -1,6 +1,8 @@
 // When records fall due: Time0, periods in seconds and months, bursts, the end of a one-off.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "sim/ArchiveSchedule.h"
 #include "sim/PlcCalendar.h"
 
@@ -67,9 +69,22 @@ TEST(PlcCalendarTest, ParsesAndBreaksDownWithoutZone) {
     EXPECT_EQ(plcsim::ParsePlcTime("2106-02-07 06:28:15"), 0xFFFFFFFFu);
     for (const char* bad : {"2106-02-07 06:28:16", "2026-02-29 00:00:00", "2026-01-01", "2026-01-01 00:00:00x"})
         EXPECT_FALSE(plcsim::ParsePlcTime(bad)) << bad;
-    const auto c = plcsim::BreakDown(951827696u);
-    EXPECT_EQ((std::vector<int>{c.year, c.month, c.day, c.hour, c.minute, c.second}),
-              (std::vector<int>{2000, 2, 29, 12, 34, 56}));
+    for (const char* bad : {"1969-12-31 23:59:59", "2100-02-29 00:00:00"}) EXPECT_FALSE(plcsim::ParsePlcTime(bad)) << bad;
+    // The same instants as the program's calendar is pinned to, both ways.
+    const std::pair<std::uint32_t, const char*> instants[] = {
+        {0, "1970-01-01 00:00:00"},          {951827696, "2000-02-29 12:34:56"},
+        {68212800, "1972-02-29 12:00:00"},   {4107542399, "2100-02-28 23:59:59"},
+        {4107542400, "2100-03-01 00:00:00"}, {1735689599, "2024-12-31 23:59:59"},
+        {0xFFFFFFFF, "2106-02-07 06:28:15"},
+    };
+    for (const auto& [t, text] : instants) {
+        EXPECT_EQ(plcsim::ParsePlcTime(text), t) << text;
+        const auto c = plcsim::BreakDown(t);
+        char back[32];
+        std::snprintf(back, sizeof back, "%04d-%02d-%02d %02d:%02d:%02d", c.year, c.month, c.day, c.hour, c.minute,
+                      c.second);
+        EXPECT_STREQ(back, text);
+    }
 }
 
 }  // namespace
