@@ -172,6 +172,10 @@ TEST(RecordCount, Estimate) {
         EXPECT_EQ(RecordCountEstimate(bad, 0, 1, 1), "-- zadej číslo od 1 d 65535 --") << bad;
     EXPECT_EQ(RecordCountEstimate("0x10", 0, 0, 0), "Archivy celkem zaplní:\r\n1% DATAMEM, 96 bajtů");
     EXPECT_EQ(MemoryPercent(65535ull * (255 + 1) * 6, kDataMem), 39048u) << "no 32-bit overflow";
+    // The capacity the percentage is of, 257792 bytes, at its edge; and the largest usable count.
+    EXPECT_EQ(RecordCountEstimate("0", 257791, 1, 1), "Archivy celkem zaplní:\r\n100% DATAMEM, 257791 bajtů");
+    EXPECT_EQ(RecordCountEstimate("0", 257792, 1, 1), "Archivy celkem zaplní:\r\n101% DATAMEM, 257792 bajtů !!!");
+    EXPECT_EQ(RecordCountEstimate("65535", 0, 1, 1), "Archivy celkem zaplní:\r\n306% DATAMEM, 786520 bajtů !!!");
 }
 
 namespace {

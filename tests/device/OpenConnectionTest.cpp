@@ -126,6 +126,23 @@ TEST(OpenConnectionTcp, ListenGivesUpAtTheAcceptDeadline) {
     EXPECT_LT(took, std::chrono::milliseconds(1500));
 }
 
+// The accept deadline as the opening sets it (nothing shortens it here): 7000 ms.
+TEST(OpenConnectionTcp, ListenModeWithNoPlcGivesUpAfterSevenSeconds) {
+    auto settings = TcpClientSettings(FreePort());
+    settings.tcpListenMode = 1;
+    CScriptedPrompter prompter;
+    std::unique_ptr<CKVDev> connection;
+    std::string error;
+    const auto start = Clock::now();
+    const bool opened = OpenConnection(error, prompter, settings, connection, "127.0.0.1");
+    const auto took = Clock::now() - start;
+    if (!opened && error == SystemErrorText(EADDRINUSE)) GTEST_SKIP() << "another program took the port";
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(error, SystemErrorText(ETIMEDOUT));
+    EXPECT_GE(took, std::chrono::milliseconds(7000));
+    EXPECT_LT(took, std::chrono::milliseconds(7700));
+}
+
 TEST(OpenConnectionTcp, ListenOnAPortInUseFailsAtOnce) {
     asio::io_context io;
     tcp::acceptor busy(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));

@@ -285,6 +285,7 @@ TEST(QrspPages, WritesGoPageWiseWithTheSelectorAndWaitOfTheirSpace) {
         {49, 0x02031200, "+3302008B2312#95\r", "+340302021770#88\r"},
         {49, 0x030B0000, "+3302008B4B00#A3\r", "+340302021770#88\r"},
         {49, 0x0409FF00, "+3302008B89FF#CA\r", "+340302021770#88\r"},
+        {83, 0x043F0000, "+3302008BBF00#B5\r", "+340302021770#88\r"},  // the 4 MB space: six bits of page
     };
     const std::vector<std::uint8_t> page(256, 0x5A);
     for (const Case& c : cases) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -75,29 +76,22 @@ TEST(NewRecordSearch, NoneAllAndUnwrittenSlots) {
               NewRecordSearch::ReadFailed);
 }
 
+// Change records as the library writes them: time, meter address, event, then the meter ID or the
+// two error bytes.
 TEST(ChangeRecords, EventTexts) {
     struct Case {
-        std::uint8_t event, b6, b7;
-        std::uint32_t id;
+        std::array<std::uint8_t, 10> record;
         const char* text;
         const char* value;
     } cases[] = {
-        {1, 0, 0, 1234, "Nove ID merice.", "00001234"},
-        {2, 0, 0, 87654321, "!Zmena ID merice.", "87654321"},
-        {3, 2, 0x1A, 0, "!Chybny stav merice (DataErr=2,AppErr=0x1A).", ""},
-        {9, 0, 0, 0, "!Nedefinovana udalost.", ""},
+        {{0x80, 0x43, 0x6D, 0x38, 0x05, 1, 0xD2, 0x04, 0x00, 0x00}, "Nove ID merice.", "00001234"},
+        {{0x80, 0x43, 0x6D, 0x38, 0x05, 2, 0xB1, 0x7F, 0x39, 0x05}, "!Zmena ID merice.", "87654321"},
+        {{0x80, 0x43, 0x6D, 0x38, 0x05, 3, 0x02, 0x1A, 0xEE, 0xEE}, "!Chybny stav merice (DataErr=2,AppErr=0x1A).", ""},
+        {{0x80, 0x43, 0x6D, 0x38, 0x05, 9, 0xEE, 0xEE, 0xEE, 0xEE}, "!Nedefinovana udalost.", ""},
     };
     for (const auto& c : cases) {
-        std::uint8_t r[10] = {};
-        r[5] = c.event;
-        if (c.event == 3) {
-            r[6] = c.b6;
-            r[7] = c.b7;
-        } else {
-            PutU32(r + 6, c.id);
-        }
         std::string event, value;
-        ChangeRecordTexts(r, event, value);
+        ChangeRecordTexts(c.record.data(), event, value);
         EXPECT_EQ(event, c.text);
         EXPECT_EQ(value, c.value);
     }
@@ -108,14 +102,15 @@ TEST(ValueCells, TwoSlotColumnsAndCodeMapping) {
     csv.numColumns = 3;
     csv.columns = {{7, 8, "", 1.0}, {2, 2, "", 1.0}, {14, 6, "", 1.0}};
     csv.order = {0, 2, 3};
-    // Record: time, id, 5 slots of (u32, status, status).
-    std::vector<std::uint8_t> rec(6 + 6 * 5);
-    auto slot = [&](int i, std::uint32_t v) { PutU32(rec.data() + 6 + 6 * i, v); };
-    slot(0, 1);
-    slot(1, 2);
-    slot(2, 0xFFFFFFFF);
-    slot(3, 7);
-    slot(4, 1);
+    // A record as the library writes it: time, ID, then 5 slots of (u32, status, status).
+    const std::vector<std::uint8_t> rec = {
+        0x80, 0x43, 0x6D, 0x38, 0x34, 0x12,  // 01.01.2000 00:00:00, ID 0x1234
+        0x01, 0x00, 0x00, 0x00, 0x00, 0x00,  // low half of a 64-bit value
+        0x02, 0x00, 0x00, 0x00, 0x00, 0x00,  // its high half
+        0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00,  // -1 as a signed 32-bit value
+        0x07, 0x00, 0x00, 0x00, 0x00, 0x00,  // low half of a 48-bit value
+        0x01, 0x00, 0xEE, 0xEE, 0x00, 0x00,  // its high 16 bits (the rest is not the value's)
+    };
     EXPECT_EQ(ValueCellText(csv, 0, rec.data(), 5, "."), "8589934593");
     EXPECT_EQ(ValueCellText(csv, 1, rec.data(), 5, "."), "-1") << "code 2 is presented as code 4";
     EXPECT_EQ(ValueCellText(csv, 2, rec.data(), 5, "."), "4294967303");
