@@ -277,6 +277,22 @@ TEST(ReadoutE2e, AFaultLeavesTheCsvAndTheNextRunAppendsExactlyTheMissingRecords)
     for (std::uint32_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].substr(0, 3), fmt::format("{:02};", i));
 }
 
+// The connection drops mid-archive and the user repeats the archive: the repeat reads over the
+// connection opened again to resume it, never over the dropped one.
+TEST(ReadoutE2e, ARepeatAfterADroppedConnectionReadsOverTheNewOne) {
+    Plc plc;
+    plc.sim->AdvanceClock(4 * kPeriod);
+    Desk desk(plc.sim->Port());
+    plc.sim->AddFault("close@12");
+    desk.prompter.messageAnswers = {{1, true}, {1, true}, {1, true}};  // "OK" to both errors, then the repeat
+    const ReadoutRunResult r = desk.Run();
+    const auto texts = desk.prompter.MessageTexts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Pokusit se zopakovat vyčtení ?"), texts.end());
+    EXPECT_TRUE(r.completed) << LastMessage(desk.prompter);
+    EXPECT_EQ(plc.sim->ReadArchiveHeader(0).control & 1, 0);
+    EXPECT_FALSE(DataRows(desk.csv).empty());
+}
+
 // A stop (closing the program, Ctrl+C) or a cancel in the progress window, raised while any read
 // of the archive runs: the archive is resumed, no paused archive is reported, the CSV stays as it
 // was, and the next run appends exactly the missing records. A stop also ends the run without
