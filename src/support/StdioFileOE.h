@@ -41,6 +41,9 @@ public:
     const std::string& ErrorText() const { return errorText_; }
 
 private:
+    // A plain file for reading, or for appending (created when missing); `refusal` otherwise.
+    bool OpenPlain(const std::filesystem::path& path, bool read, const char* refusal);
+
     std::FILE* file_ = nullptr;
     std::string errorText_;
 };
