@@ -291,6 +291,33 @@ TEST(Decimation, KeepsEveryExtreme) {
     }
 }
 
+// A clock set back: the rows after the reversal are a run of their own and none is lost; the
+// first point of the new run says so, and within each run the rows stay in order.
+TEST(Decimation, KeepsTheRowsOfEveryRunWhenTimeGoesBack) {
+    CChunkedColumn<std::uint32_t> times;
+    CChunkedColumn<double> values;
+    const std::uint32_t kHour = 3600, t0 = 1774746000;  // 29.03.2026 01:00
+    // Quarter-hours up to 03:15, then the clock back to 01:00 and on to 04:00.
+    for (std::uint32_t t = t0; t <= t0 + 2 * kHour + 900; t += 900) times.push_back(t), values.push_back(t / 900.0);
+    const std::size_t reversal = times.size();
+    for (std::uint32_t t = t0; t <= t0 + 3 * kHour; t += 900) times.push_back(t), values.push_back(t / 900.0 + 0.5);
+    CExtremesIndex index;
+    index.Build(values);
+    for (const CExtremesIndex* blocks : std::vector<const CExtremesIndex*>{nullptr, &index}) {
+        const auto points = CDecimator::Decimate(times, values, t0, t0 + 3 * kHour, 1000, blocks);
+        std::set<std::size_t> kept;
+        for (const SeriesPoint& p : points) kept.insert(p.row);
+        EXPECT_EQ(kept.size(), times.size()) << "every row, wide enough for each";
+        for (std::size_t i = 1; i < points.size(); ++i) {
+            EXPECT_EQ(points[i].newRun, points[i].row == reversal) << i;
+            if (!points[i].newRun) {
+                EXPECT_LT(points[i - 1].row, points[i].row);
+            }
+        }
+        EXPECT_FALSE(points.front().newRun);
+    }
+}
+
 TEST(ViewCli, SummaryForScripts) {
     TempDir dir;
     const auto csv = dir.Write("a.csv", Csv(";", 2, {"1;01.03.2026;10:00:00;1,5;2", "3;01.03.2026;10:15:00;0,5;4"}));
