@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <map>
 #include <random>
 #include <set>
@@ -127,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                     5,
                     "03.03.2026 00:00:00",
                     "03.03.2026 02:00:00",
-                    3000,
+                    3600,
                     {},
                     {"1 1 1", "1 1 1"}}),
     [](const testing::TestParamInfo<SummaryCase>& info) { return std::string(info.param.name); });
@@ -316,6 +318,34 @@ TEST(Decimation, KeepsTheRowsOfEveryRunWhenTimeGoesBack) {
         }
         EXPECT_FALSE(points.front().newRun);
     }
+}
+
+// An archive that samples in bursts (the demo's second: every hour three records ten minutes
+// apart) has the period of its bursts, says so, and its steps between bursts are no gaps; a burst
+// that is missing is one.
+TEST(ViewSummary, ABurstArchiveHasThePeriodOfItsBursts) {
+    std::vector<std::string> rows;
+    unsigned id = 0;
+    for (unsigned hour = 0; hour < 6; ++hour) {
+        if (hour == 4) {
+            id += 3;
+            continue;
+        }
+        for (unsigned k = 0; k < 3; ++k)
+            rows.push_back(fmt::format("{:02};03.03.2026;{:02}:{}0:00;1;1", id++, hour, k));
+    }
+    TempDir dir;
+    const auto csv = dir.Write("a.csv", Csv(";", 2, rows));
+    CScriptedPrompter prompter;
+    CArchiveData data;
+    ASSERT_TRUE(LoadArchive(csv, data, prompter));
+    const CArchiveSummary s(data);
+    EXPECT_EQ(s.period, 3600u);
+    EXPECT_EQ(s.burstRecords, 3u);
+    EXPECT_EQ(s.burstStep, 600u);
+    ASSERT_EQ(s.gaps.size(), 1u);
+    EXPECT_EQ(GapText(s.gaps[0], s.period), "chybí ID 12–14 (3)");
+    EXPECT_NE(s.Text(data).find("perioda\t1:00:00\ndávka\t3 × 0:10:00\n"), std::string::npos) << s.Text(data);
 }
 
 TEST(ViewCli, SummaryForScripts) {
