@@ -297,7 +297,7 @@ void RunJobs(CAppState& app, LibraryConnection& lib, const ArchiveTypeEntry& typ
         app.newRecordsSaved = app.newRecordsSaved || ctx.newRecordsSaved;
         if (js.paused) {
             ResumeArchive(app, lib, ctx.addrs.tableAddr + 56 * job.archiveIndex, js);
-            ctx.device = lib.device.get();
+            ctx.device = lib.device.get();  // opened again when the link was lost
         }
 
         jr.finished = js.finished;

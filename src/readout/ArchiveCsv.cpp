@@ -139,6 +139,7 @@ void ArchCsvState::Reset() {
     descriptions.clear();
     firstTime = lastTime = kNoCsvTime;
     firstId = lastId = 0;
+    lastTimeWithoutSeconds = false;
     timeCheck = 1;
     dataStart = serialRowStart = serialRowPos = 0;
     cp1250 = true;
@@ -368,6 +369,7 @@ bool ParseArchiveCsv(const std::filesystem::path& path, ArchCsvState& st, unsign
             ++st.numRows;
             st.lastTime = time;
             st.lastId = id;
+            st.lastTimeWithoutSeconds = dataRow.withoutSeconds;
             // A reader that keeps the rows needs every one of them.
             if (st.numRows == 1 && !sink && !skipToTail(after))
                 return fail({lineNo + 1, 1, "chyba v průběhu čtení souboru."});

@@ -37,6 +37,7 @@ class OutFile {
 public:
     bool Open(const fs::path& path, const char* mode) { return file_.Open(path, mode); }
     bool CreateNew(const fs::path& path, const fs::path& like) { return file_.CreateNew(path, like); }
+    bool OpenForAppend(const fs::path& path) { return file_.OpenForAppend(path); }
     const std::string& OpenError() const { return file_.ErrorText(); }
     bool IsOpen() const { return file_.IsOpen(); }
     void Write(std::string_view text) {
@@ -211,9 +212,9 @@ public:
         if (j > 0 && TimeOf(j) > TimeOf(0)) j = j - 1;  // the oldest slot is being overwritten
         while (j >= 0 && TimeOf(j) >= kNoRecordTime) --j;  // slots never written hold no record
         if (j < 0) return false;
-        if (csv_.numRows > 0 && csv_.lastTime >= TimeOf(j)) {
+        if (csv_.numRows > 0 && InFile(j)) {
             std::int64_t k = j - 1;
-            while (k >= 0 && TimeOf(k) <= csv_.lastTime) --k;
+            while (k >= 0 && InFile(k)) --k;
             if (k < 0) return false;
             j = k;
         }
@@ -268,7 +269,8 @@ public:
     bool OpenFiles() {
         while (!out_.CreateNew(newPath_, writePath_))
             if (!p_.AskRetry(fmt::format("'{}': {}{}", newPath_.string(), out_.OpenError(), kRetryWrite))) return false;
-        while (!check_.Open(checkPath_, "ab"))
+        // Only a plain file is appended to: a pipe or device there would swallow the rows or hang.
+        while (!check_.OpenForAppend(checkPath_))
             if (!p_.AskRetry(fmt::format("'{}': {}\n\nOpakovat pokus o otevření kontrolního souboru ?",
                                          checkPath_.string(), check_.OpenError())))
                 break;
@@ -403,6 +405,16 @@ public:
     }
 
 private:
+    // Whether record k is one the file holds already: not later than its last row, or, when a
+    // spreadsheet dropped the last row's seconds, in that row's minute and not after its ID.
+    bool InFile(std::int64_t k) const {
+        const std::uint32_t t = TimeOf(k);
+        if (t <= csv_.lastTime) return true;
+        if (!csv_.lastTimeWithoutSeconds || t - csv_.lastTime >= 60) return false;
+        const auto after = static_cast<std::uint16_t>(GetU16(Record(k) + 4) - csv_.lastId);
+        return after == 0 || after >= 0x8000;
+    }
+
     // The check file as it was before this read-out added to it.
     void TrimCheckFile() {
         check_.Abandon();

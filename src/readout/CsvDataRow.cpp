@@ -138,7 +138,8 @@ CsvDataRow ReadCsvDataRow(std::string_view row, std::string_view delimiter) {
     quoted = s.OpenQuote();
     unsigned long long hour = 0, minute = 0, second = 0;
     if (s.Number(hour) == 0 || !s.Separator() || s.Number(minute) == 0) return Malformed(3, kBadTime);
-    if (s.SecondsFollow() && (!s.Separator() || s.Number(second) == 0)) return Malformed(3, kBadTime);
+    const bool withSeconds = s.SecondsFollow();
+    if (withSeconds && (!s.Separator() || s.Number(second) == 0)) return Malformed(3, kBadTime);
     if (hour > 23 || minute > 59 || second > 59) return Malformed(3, kBadTime);
     // The time may end the row: a spreadsheet drops the empty value cells after it.
     if (!s.CloseCell(quoted, true)) return Malformed(3, kBadTime);
@@ -150,6 +151,7 @@ CsvDataRow ReadCsvDataRow(std::string_view row, std::string_view delimiter) {
                          static_cast<unsigned>(day), static_cast<unsigned>(hour),
                          static_cast<unsigned>(minute), static_cast<unsigned>(second));
     r.rest = s.Rest();
+    r.withoutSeconds = !withSeconds;
     return r;
 }
 

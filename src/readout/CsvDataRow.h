@@ -22,6 +22,7 @@ struct CsvDataRow {
     std::uint16_t id = 0;
     std::uint32_t time = 0;
     std::string_view rest;  // Data: the row after the delimiter that follows the time (its value cells)
+    bool withoutSeconds = false;  // Data: the time had no seconds (read as :00)
 };
 
 CsvDataRow ReadCsvDataRow(std::string_view row, std::string_view delimiter);
