@@ -84,7 +84,7 @@ bool ReadControlFile(CAppState& app, const ArchiveTypeEntry& type, ReadoutCfg& c
 void InitContext(ReadoutContext& ctx, CAppState& app, const ReadoutRunOptions& options, const LibraryConnection& lib,
                  const ArchiveTypeEntry& type) {
     ctx.prompter = &app.prompter;
-    ctx.device = lib.device.get();
+    ctx.connection = &lib.device;
     ctx.csvDelim = app.appSettings.csvDelim;
     ctx.decimalSeparator = app.appSettings.DecimalSeparator();
     ctx.archiveType = type.type;
@@ -264,11 +264,15 @@ void ResumeArchive(CAppState& app, LibraryConnection& lib, std::uint32_t headerA
     CPrompter& p = app.prompter;
     auto resume = [&] { return lib.device->WriteBit(headerAddr + 55, 0, 0, false, &p); };
     bool cleared = lib.device->IsOpen() && resume();
-    if (!cleared && !js.failed) {
-        lib.ReportDeviceFailure(app);
-        js.finished = false;
-    }
+    if (!cleared && !js.failed) js.finished = false;
+    // The link's failure is told once: not when the archive is resumed over a new connection,
+    // nor a second time after a failure the job already told.
+    const std::string failure = cleared ? std::string() : lib.device->lastErrorText;
     if (!cleared) cleared = ReopenLibraryConnection(app, lib) && resume();
+    if (!cleared && !js.failed) {
+        p.SetProgress({0, 1, 1, true});
+        if (!app.stopRequest) p.Error(failure);
+    }
     if (!cleared)
         p.Message(MsgKind::Warning,
                   "Zpracování zvoleného archivu je nyní v automatu nejspíš pozastaveno, protože neproběhl zápis "
@@ -295,10 +299,7 @@ void RunJobs(CAppState& app, LibraryConnection& lib, const ArchiveTypeEntry& typ
         ctx.csv.Reset();
         if (js.failed) lib.ReportDeviceFailure(app);
         app.newRecordsSaved = app.newRecordsSaved || ctx.newRecordsSaved;
-        if (js.paused) {
-            ResumeArchive(app, lib, ctx.addrs.tableAddr + 56 * job.archiveIndex, js);
-            ctx.device = lib.device.get();  // opened again when the link was lost
-        }
+        if (js.paused) ResumeArchive(app, lib, ctx.addrs.tableAddr + 56 * job.archiveIndex, js);
 
         jr.finished = js.finished;
         jr.appended = ctx.appendedRecords;

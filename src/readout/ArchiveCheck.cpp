@@ -30,7 +30,7 @@ bool EndsWithArcm(const std::string& name) {
 // Reads the meter counts and descriptors of the archive's block; false on a device failure.
 // Leaves the meters empty when the block is not found.
 bool ReadMeterInfo(ReadoutContext& ctx, unsigned t) {
-    CKVDev& dev = *ctx.device;
+    CKVDev& dev = ctx.Device();
     CPrompter& p = *ctx.prompter;
     std::uint32_t walked = 0;
     unsigned seen = 0;
@@ -140,7 +140,7 @@ int CheckArchive(const _archHeader& header, _arch_rdout_struct& rdout, ReadoutCo
         p.SetStatus(kMeterStatus);
         if (!ReadMeterInfo(ctx, static_cast<unsigned>(it - ctx.typeArchives.begin()))) {
             p.SetProgress(kErrorBar);
-            p.Error(ctx.device->lastErrorText);
+            p.Error(ctx.Device().lastErrorText);
             p.SetStatus({});
             return 0;
         }
@@ -189,7 +189,7 @@ int CheckArchive(const _archHeader& header, _arch_rdout_struct& rdout, ReadoutCo
         p.SetStatus({});
         if (search.outcome == NewRecordSearch::ReadFailed) {
             p.SetProgress(kErrorBar);
-            p.Error(ctx.device->lastErrorText);
+            p.Error(ctx.Device().lastErrorText);
             ctx.csv.Reset();
             return 0;
         }

@@ -30,8 +30,8 @@ bool ReadArchiveData(ReadoutContext& ctx, std::uint32_t relAddr, std::uint32_t l
         count = static_cast<std::uint32_t>(end - start);
     }
     std::unique_ptr<std::uint8_t[]> data =
-        title.empty() ? ctx.device->ReadMem(start, static_cast<std::int32_t>(count), VtByte, false, ctx.prompter)
-                      : ctx.device->ReadMemProgress(title, start, static_cast<std::int32_t>(count), VtByte, false,
+        title.empty() ? ctx.Device().ReadMem(start, static_cast<std::int32_t>(count), VtByte, false, ctx.prompter)
+                      : ctx.Device().ReadMemProgress(title, start, static_cast<std::int32_t>(count), VtByte, false,
                                                     ctx.prompter);
     if (!data) return false;
     const std::uint32_t skip = address - start;
@@ -47,7 +47,7 @@ bool ReadArchiveTimestamp(ReadoutContext& ctx, std::uint32_t relAddr, std::uint3
         time = GetU32(bytes.data());
         return true;
     }
-    auto data = ctx.device->ReadMem(ctx.addrs.dataBase + relAddr, 4, VtLongword, false, ctx.prompter);
+    auto data = ctx.Device().ReadMem(ctx.addrs.dataBase + relAddr, 4, VtLongword, false, ctx.prompter);
     if (!data) return false;
     time = GetU32(data.get());  // the connection hands elements over in the PC's order
     return true;

@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -62,7 +63,10 @@ struct _arch_rdout_struct {
 
 struct ReadoutContext {
     CPrompter* prompter = nullptr;
-    CKVDev* device = nullptr;
+    // The run's connection, followed where it goes: when the link is lost the run opens a new one
+    // in its place, and every later step must use that.
+    const std::unique_ptr<CKVDev>* connection = nullptr;
+    CKVDev& Device() const { return **connection; }
 
     // CSV settings.
     std::string csvDelim = ";";

@@ -285,10 +285,12 @@ TEST(ReadoutE2e, ARepeatAfterADroppedConnectionReadsOverTheNewOne) {
     plc.sim->AdvanceClock(4 * kPeriod);
     Desk desk(plc.sim->Port());
     plc.sim->AddFault("close@12");
-    desk.prompter.messageAnswers = {{1, true}, {1, true}, {1, true}};  // "OK" to both errors, then the repeat
+    desk.prompter.messageAnswers = {{1, true}, {1, true}};  // "OK" to the error, then the repeat
     const ReadoutRunResult r = desk.Run();
     const auto texts = desk.prompter.MessageTexts();
-    EXPECT_NE(std::find(texts.begin(), texts.end(), "Pokusit se zopakovat vyčtení ?"), texts.end());
+    // The failure is told once; the archive resumed over the new connection is no second failure.
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(texts[1], "Pokusit se zopakovat vyčtení ?") << ::testing::PrintToString(texts);
     EXPECT_TRUE(r.completed) << LastMessage(desk.prompter);
     EXPECT_EQ(plc.sim->ReadArchiveHeader(0).control & 1, 0);
     EXPECT_FALSE(DataRows(desk.csv).empty());
