@@ -162,7 +162,11 @@ bool AddArchive(CAppState& app) {
 
     // 11. The values.
     ValueSelectionRequest selection{configPath, &meters, &datas};
+    const std::vector<SelectableItem> selectable = SelectableItems(datas);
     if (!p.SelectValues(selection)) return false;
+    // What the selection cannot tick is not archived, whatever the meter file said.
+    for (const SelectableItem& s : selectable)
+        if (!s.enabled) s.data->inUse = 0;
     if (!WriteMetersAndItems(item, meters, datas)) {
         p.Error("Neočkávaná chyba.");
         return false;

@@ -60,17 +60,24 @@ std::string UsbBusyText(const std::string& path) {
 }
 
 bool OpenUsbConnection(std::string& errorText, CPrompter& prompter, const ConnectSettings& settings,
-                       std::unique_ptr<CKVDev>& connection, IHidBackend& hid) {
+                       std::unique_ptr<CKVDev>& connection, IHidBackend& hid,
+                       const std::atomic<int>* stopRequest) {
     std::vector<std::unique_ptr<CKVDevUsb>> found;
     std::vector<UsbOpenFailure> failures;
     EnumerateUsbDevices(hid, prompter, found, CKVDevUsb::kVendorId, CKVDevUsb::kProductId, &failures);
 
+    auto stopped = [&] { return stopRequest && stopRequest->load() != 0; };
     std::erase_if(found, [&](const std::unique_ptr<CKVDevUsb>& device) {
+        if (stopped()) return true;
         std::string manufacturer;
         return !device->ReadManufacturer(manufacturer) || manufacturer != kManufacturer ||
                !Identify(*device, settings.qrspDevNumber);
     });
 
+    if (stopped()) {
+        errorText = "Akce stornována.";
+        return false;
+    }
     if (found.empty()) {
         auto refused = [&](HidOpenRefusal kind) {
             return std::find_if(failures.begin(), failures.end(), [&](auto& f) { return f.refusal == kind; });

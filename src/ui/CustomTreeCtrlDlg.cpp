@@ -118,6 +118,8 @@ bool CCustomTreeCtrlDlg::Fill() {
         }
         item->setData(0, kItemIndexRole, static_cast<int>(i));
         d.treeItem = item;
+        // Shown unticked, so not archived: the mark follows the tree from the start.
+        if (!s.enabled) d.inUse = 0;
     }
     if (tree_->topLevelItemCount()) tree_->scrollToItem(tree_->topLevelItem(0), QAbstractItemView::PositionAtTop);
     return true;
