@@ -1,13 +1,18 @@
 // The message dialog: buttons and what they return, closing, keys, and its size rules.
 
 #include <QGuiApplication>
+#include <QFontInfo>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
+#include "ui/DialogChooseNumber.h"
 #include "ui/DialogPictTxtBtn.h"
+#include "ui/DlgDispText.h"
+#include "ui/EditNumeric.h"
 
 using namespace quillon;
 using namespace quillon::ui;
@@ -115,6 +120,18 @@ private Q_SLOTS:
         Configure(d, QStringLiteral("slovo ").repeated(300), QStringLiteral("OK"), {}, {});
         QVERIFY(d.TextLabel()->width() <= maxWidth - 80);
         QCOMPARE(d.width(), maxWidth);
+    }
+
+    // The text viewer: a fixed font of 10 points ("Courier New" where it is installed) on 0xFDFDF8;
+    // the number dialog's edit is the numeric edit.
+    void textViewerAndNumberDialog() {
+        CDlgDispText view(false);
+        const QFontInfo font(view.Edit()->font());
+        QVERIFY(font.fixedPitch());
+        QCOMPARE(font.pointSize(), 10);
+        QCOMPARE(view.Edit()->palette().color(QPalette::Base), QColor(0xFD, 0xFD, 0xF8));
+        CDialogChooseNumber number;
+        QVERIFY(qobject_cast<CEditNumeric*>(number.Edit()));
     }
 };
 
