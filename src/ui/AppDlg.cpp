@@ -1,5 +1,7 @@
 #include "ui/AppDlg.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -35,6 +37,11 @@ namespace {
 QPushButton* TaskButton(const QString& text) {
     auto* b = new QPushButton(text);
     b->setMinimumHeight(b->sizeHint().height() + 6);
+    // Room around the longest line: the style's own padding lets a long label touch the edges.
+    int widest = 0;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        widest = std::max(widest, b->fontMetrics().horizontalAdvance(line));
+    b->setMinimumWidth(widest + 28);
     return b;
 }
 }  // namespace

@@ -118,6 +118,7 @@ private Q_SLOTS:
         QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("\"M1\" Adresa 1  ( Update 0s, DataTout 0s )"));
         QCOMPARE(item(0)->text(0), QStringLiteral("kanál (0) \tc0"));
         QCOMPARE(item(1)->text(0), QStringLiteral("+4B"));
+        QCOMPARE(item(1)->toolTip(0), QStringLiteral("Pokračování hodnoty kanálu 0: c0"));
         // Not in use in the configuration: cannot be ticked, also below such a channel item.
         QVERIFY(!CVersatileTreeCtrl::IsItemEnabled(item(3)) && !CVersatileTreeCtrl::IsItemEnabled(item(4)));
         QVERIFY(!CVersatileTreeCtrl::IsChecked(item(4)));
@@ -199,6 +200,24 @@ private Q_SLOTS:
         QVERIFY(!on->isExpanded());
         QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, branch(on));
         QVERIFY(on->isExpanded());
+    }
+
+    // Clicking into a time field and typing digits replaces the section under the click.
+    void timeFieldTakesDigitsAfterAClick() {
+        ArchiveTimesRequest r;
+        test::CScriptedPrompter p;
+        CDlgArchTimeSetup d(r, p);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        auto* line = d.IntervalTime()->findChild<QLineEdit*>();
+        QVERIFY(line);
+        line->setCursorPosition(4);  // inside the minutes of "00:00:00"
+        const QPoint minutes = line->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+        line->setCursorPosition(0);
+        QTest::mouseClick(line, Qt::LeftButton, {}, minutes);
+        QTest::qWait(20);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("15"));
+        QCOMPARE(d.IntervalTime()->time(), QTime(0, 15, 0));
     }
 
     void archiveTimes_data() {
