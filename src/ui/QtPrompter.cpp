@@ -229,6 +229,12 @@ void CQtPrompter::RunWithProgress(const std::string& title, CDlgProgressParam& p
         dialog.operation = operation;
         dialog.param = &param;
         if (stopping_) param.cancel = 1;
+        // The main window's bar follows the progress window's.
+        QObject::connect(&dialog, &CDlgProgress::percentPosted, this, [this](unsigned percent) {
+            if (!view_.bar) return;
+            view_.bar->setRange(0, 100);
+            view_.bar->setValue(static_cast<int>(std::min(percent, 100u)));
+        });
         runningProgress_ = &param;
         dialog.exec();
         runningProgress_ = nullptr;
