@@ -224,7 +224,7 @@ bool AddArchive(CAppState& app) {
     doc.child("VRX_Archives").attribute("NumItems").set_value(archives);
     std::string error;
     if (!SaveArchiveSettings(doc, settingsPath, error)) {
-        p.Error("Chyba při ukládání nastavení archivu.");
+        p.Error("Chyba při ukládání nastavení archivu." + (error.empty() ? std::string() : "\n" + error));
         return false;
     }
     app.rememberedSettingsFile = settingsPath.string();

@@ -130,6 +130,16 @@ TEST(AddArchive, RefusalsLeaveTheSettingsFileAsItWas) {
 
     EXPECT_EQ(test::ReadFile(dir / "set.arcm"), before);
     EXPECT_FALSE(std::filesystem::exists(dir / "a2.csv"));
+
+    // A file that cannot be written: the message says why.
+    std::filesystem::create_directories(dir / "set.arcm.tmp" / "in the way");
+    AddRun unwritable;
+    Add(unwritable, dir / "set.arcm", mmbc, dir / "a3.csv");
+    EXPECT_FALSE(unwritable.ok);
+    const std::string message = unwritable.prompter.MessageTexts().back();
+    EXPECT_EQ(message.rfind("Chyba při ukládání nastavení archivu.\n", 0), 0u) << message;
+    EXPECT_GT(message.size(), std::string("Chyba při ukládání nastavení archivu.\n").size()) << message;
+    EXPECT_EQ(test::ReadFile(dir / "set.arcm"), before);
 }
 
 // A continuation item in use under a channel item that is not: the selection shows it unticked

@@ -118,8 +118,13 @@ private Q_SLOTS:
         // A text that wraps keeps to the wrap width: the dialog grows in height, not width.
         CDialogPictTxtBtn d;
         Configure(d, QStringLiteral("slovo ").repeated(300), QStringLiteral("OK"), {}, {});
-        QVERIFY(d.TextLabel()->width() <= maxWidth - 80);
-        QCOMPARE(d.width(), maxWidth);
+        QVERIFY(d.TextLabel()->width() <= maxWidth - 120);
+        QVERIFY(d.width() <= maxWidth);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        // The text keeps its right margin (it used to run to the edge).
+        const int right = d.TextLabel()->mapTo(&d, QPoint(d.TextLabel()->width(), 0)).x();
+        QVERIFY2(right <= d.width() - 40, qPrintable(QStringLiteral("%1 of %2").arg(right).arg(d.width())));
     }
 
     // The text viewer: a fixed font of 10 points ("Courier New" where it is installed) on 0xFDFDF8;
