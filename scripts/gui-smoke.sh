@@ -3,7 +3,7 @@
 # window manager), the gear menu's "Nastavení spojení...", TCP chosen, an IP address typed the way
 # people type it (with a leading zero that must not survive), saved; then quillon again, the
 # dialog reopened and confirmed unchanged. Checks the settings file after each run and keeps
-# screenshots of both dialogs in the output folder.
+# screenshots of both dialogs in the output folder. Then the value tree's mouse rules on X.
 #   scripts/gui-smoke.sh [BUILD_DIR] [OUT_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -76,4 +76,11 @@ sleep 1
 [ "$(stat -c %Y "$settings")" -gt 946684800 ] || fail "the reopened dialog did not accept its own values"
 cmp -s "$settings" "$out/first.xml" || fail "the settings changed: $(diff "$out/first.xml" "$settings")"
 stop
+
+# 3. The value tree's mouse rules on the real X platform: there (not on the offscreen one) a click
+# on the branch sign of a disabled item would expand it.
+if [ -x "$build/tests/test_ui_AddArchiveWindowsTest" ]; then
+  QT_QPA_PLATFORM=xcb "$build/tests/test_ui_AddArchiveWindowsTest" treeMouse >"$out/tree.log" 2>&1 ||
+    fail "the tree's mouse rules under X: $(grep -A2 FAIL "$out/tree.log")"
+fi
 echo "gui-smoke: ok ($out)"

@@ -43,13 +43,6 @@ void CVersatileTreeCtrl::ItemExpanded(QTreeWidgetItem* item) {
 void CVersatileTreeCtrl::mousePressEvent(QMouseEvent* event) {
     swallowRelease_ = false;
     AsUser([&] { QTreeWidget::mousePressEvent(event); });
-    // A disabled item: the view ignores a press on its branch sign, but collapsing is allowed.
-    QTreeWidgetItem* item = itemAt(event->position().toPoint());
-    if (item && !IsItemEnabled(item) && item->isExpanded() && event->button() == Qt::LeftButton) {
-        const QRect row = visualItemRect(item);
-        if (event->position().x() < row.left() && event->position().x() >= row.left() - indentation())
-            item->setExpanded(false);
-    }
 }
 
 void CVersatileTreeCtrl::mouseReleaseEvent(QMouseEvent* event) {
