@@ -7,6 +7,7 @@
 
 #include "device/ConnectSettings.h"
 #include "device/KVDevUsb.h"
+#include "device/OpenConnection.h"
 #include "device/ValueType.h"
 #include "support/Prompter.h"
 
@@ -69,13 +70,14 @@ bool OpenUsbConnection(std::string& errorText, CPrompter& prompter, const Connec
     auto stopped = [&] { return stopRequest && stopRequest->load() != 0; };
     std::erase_if(found, [&](const std::unique_ptr<CKVDevUsb>& device) {
         if (stopped()) return true;
+        device->stopRequest = stopRequest;  // a stop ends the wait for a device that does not answer
         std::string manufacturer;
         return !device->ReadManufacturer(manufacturer) || manufacturer != kManufacturer ||
                !Identify(*device, settings.qrspDevNumber);
     });
 
     if (stopped()) {
-        errorText = "Akce stornována.";
+        errorText = kOpeningStoppedText;
         return false;
     }
     if (found.empty()) {
@@ -103,6 +105,7 @@ bool OpenUsbConnection(std::string& errorText, CPrompter& prompter, const Connec
         }
         chosen = static_cast<std::size_t>(*answer);
     }
+    found[chosen]->stopRequest = nullptr;  // the task decides what a stop means for its calls
     connection = std::move(found[chosen]);
     return true;
 }
