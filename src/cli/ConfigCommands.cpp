@@ -213,15 +213,15 @@ void AddConfigCommands(CLI::App& app, CommandList& commands) {
                     "\"all\" (every item in use in the meter configuration) or the value numbers to record, "
                     "e.g. 0,2,5: the VID numbers of the settings file, the items in use counted from 0");
     add->add_option("--records", a->records, "capacity of the archive in records (1..65535)")->required();
-    auto* period = add->add_option("--period", a->period, "record every SECONDS");
-    auto* months = add->add_option("--months", a->months, "record at the same time every N months");
-    auto* weeks = add->add_option("--weeks", a->weeks, "record at the same time every N weeks");
+    auto* period = add->add_option("--period", a->period, "record every SECONDS (60..189302399: up to 2190 days)");
+    auto* months = add->add_option("--months", a->months, "record at the same time every N months (1..72)");
+    auto* weeks = add->add_option("--weeks", a->weeks, "record at the same time every N weeks (1..312)");
     auto* once = add->add_flag("--once", a->once, "record only once");
     period->excludes(months, weeks, once);
     months->excludes(weeks, once);
     weeks->excludes(once);
-    add->add_option("--burst", a->burst, "after each record, COUNTxSECONDS extra records (e.g. 3x600)");
-    add->add_option("--start", a->start, "start of archiving, PLC time \"YYYY-MM-DD HH:MM:SS\"")->required();
+    add->add_option("--burst", a->burst, "after each record, COUNTxSECONDS extra records (e.g. 3x600; 1..31 x 60..4147199)");
+    add->add_option("--start", a->start, "start of archiving, PLC time \"YYYY-MM-DD HH:MM:SS\" (2000-01-01 .. 2099-12-31)")->required();
     add->add_option("--csv", a->csv, "the archive's new CSV file")->required();
     add->add_flag("--force", a->force, "overwrite an existing CSV file");
     commands.push_back({add, [a, add] {
