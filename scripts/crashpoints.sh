@@ -21,8 +21,7 @@ command -v strace >/dev/null || { echo "strace is missing (scripts/install-deps.
 cli=$PWD/build/src/cli/quillon-cli
 sim=$PWD/build/sim/quillon-plcsim
 work=$(mktemp -d)
-export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$XDG_RUNTIME_DIR"
+export XDG_CONFIG_HOME="$work/config"
 simpid=
 trap 'kill $simpid 2>/dev/null && wait $simpid 2>/dev/null; rm -rf "$work"' EXIT
 

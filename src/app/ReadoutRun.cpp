@@ -10,6 +10,7 @@
 #include "app/LibraryConnection.h"
 #include "app/RunLocks.h"
 #include "device/ValueType.h"
+#include "readout/ArchivePaths.h"
 #include "readout/ArchiveTypeTable.h"
 #include "readout/InterruptedSwap.h"
 #include "readout/ReadoutCfg.h"
@@ -64,7 +65,7 @@ bool ReadControlFile(CAppState& app, const ArchiveTypeEntry& type, ReadoutCfg& c
         }
         std::string error;
         cfg = ReadoutCfg{};
-        if (ReadReadoutCfg(cfgPath, error, type.type, cfg)) break;
+        if (ReadReadoutCfg(cfgPath, error, type.type, cfg) && CheckArchivePaths(cfg, error)) break;
         std::string second = "Konec";
         MessageAnswer a = p.Message(MsgKind::Error,
                                     fmt::format("Chyba čtení nastavení ze souboru\n{} :\n -> {}\n\nVybrat jiný soubor ?",
@@ -297,7 +298,7 @@ void RunJobs(CAppState& app, LibraryConnection& lib, const ArchiveTypeEntry& typ
         app.newRecordsSaved = app.newRecordsSaved || ctx.newRecordsSaved;
         if (js.paused) {
             ResumeArchive(app, lib, ctx.addrs.tableAddr + 56 * job.archiveIndex, js);
-            ctx.device = lib.device.get();
+            ctx.device = lib.device.get();  // opened again when the link was lost
         }
 
         jr.finished = js.finished;

@@ -17,7 +17,8 @@ namespace quillon {
 namespace {
 
 struct LockWanted {
-    fs::path file;
+    fs::path file;      // an archive's lock: its check file
+    std::string name;   // else a shared lock file of this name
     std::string busyText;
 };
 
@@ -27,7 +28,9 @@ std::optional<std::size_t> TryAll(const std::vector<LockWanted>& wanted, RunLock
     for (std::size_t i = 0; i < wanted.size(); ++i) {
         CFileLock lock;
         std::string error;
-        switch (lock.TryLock(wanted[i].file, error)) {
+        const CFileLock::Result r =
+            wanted[i].name.empty() ? lock.TryLock(wanted[i].file, error) : lock.TryLockShared(wanted[i].name, error);
+        switch (r) {
             case CFileLock::Result::Held: locks.held.push_back(std::move(lock)); break;
             case CFileLock::Result::Failed: break;
             case CFileLock::Result::Busy: locks.held.clear(); return i;
@@ -55,23 +58,20 @@ bool LockTask(CAppState& app, const ConnectSettings& connection, const std::vect
               RunLocks& locks) {
     std::vector<LockWanted> wanted;
     if (const std::string target = ConnectionTargetName(connection); !target.empty()) {
-        std::string error;
-        const fs::path folder = RuntimeFolder(error);
         const std::string shown = connection.Type == ConnectSettings::TypeDde ? connection.ddeService
                                   : connection.tcpListenMode ? "listen:" + connection.tcpService
                                                              : connection.tcpIP + ":" + connection.tcpService;
-        if (!folder.empty())
-            wanted.push_back({folder / (LockFileName(target) + ".lock"),
-                              fmt::format("S automatem '{}' právě pracuje jiný program nebo jiné okno (vyčtení nebo "
-                                          "nahrávání archivů).\n\nNic nebylo změněno; zkuste to znovu, až skončí.",
-                                          shown)});
+        wanted.push_back({{}, "quillon-" + LockFileName(target) + ".lock",
+                          fmt::format("S automatem '{}' právě pracuje jiný program nebo jiné okno (vyčtení nebo "
+                                      "nahrávání archivů).\n\nNic nebylo změněno; zkuste to znovu, až skončí.",
+                                      shown)});
     }
     for (const fs::path& csv : csvFiles) {
         // A CSV that is not there (nor anything a run left of it) is not made up here: reading it
         // says what is wrong, and no file appears beside a path that names nothing.
         std::error_code ec;
         if (!fs::exists(csv, ec) && !fs::exists(NewPath(csv), ec) && !fs::exists(CheckPath(csv), ec)) continue;
-        wanted.push_back({CheckPath(csv), fmt::format("Soubor '{}' právě zpracovává jiné vyčtení archivu (jiný program "
+        wanted.push_back({CheckPath(csv), {}, fmt::format("Soubor '{}' právě zpracovává jiné vyčtení archivu (jiný program "
                                                       "nebo jiné okno).\n\nNic nebylo změněno; zkuste to znovu, až "
                                                       "skončí.",
                                                       csv.string())});

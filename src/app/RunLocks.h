@@ -16,8 +16,8 @@ struct RunLocks {
 };
 
 // Takes the lock of every archive CSV in `csvFiles` (held on its check file, which a read-out
-// never replaces) and of the PLC that `connection` reaches (a lock file in the user's runtime
-// folder). Waits up to app.lockWaitSeconds for locks another run holds, honouring a stop request.
+// never replaces) and of the PLC that `connection` reaches (a lock file that every user and
+// scheduler of the machine shares). Waits up to app.lockWaitSeconds for locks another run holds, honouring a stop request.
 // False (told) when one stays taken: nothing is held then. A lock that cannot be made at all (a
 // missing folder) is not a reason to stop: the task itself reports what is wrong there.
 bool LockTask(CAppState& app, const ConnectSettings& connection, const std::vector<std::filesystem::path>& csvFiles,

@@ -28,6 +28,8 @@ struct ReadoutArgs {
     std::string out;
     std::string usbIndex;
     bool json = false;
+    bool acceptDisorder = false;
+    bool overwrite = false;
     unsigned wait = 0;
 };
 
@@ -82,7 +84,8 @@ int RunReadoutCommand(const ReadoutArgs& args, bool changeMode) {
     int retriesLeft = args.retries;
     prompter.answerPolicy = [&](const Question& q) -> std::optional<int> {
         if (q.text == "Pokusit se zopakovat vyčtení ?") return retriesLeft-- > 0 ? 1 : 0;
-        if (q.text == "Soubor se zadaným jménem již existuje, ma být přepsán ?") return 1;  // named by --out
+        if (q.text == "Soubor se zadaným jménem již existuje, ma být přepsán ?") return args.overwrite ? 1 : 0;
+        if (q.text.starts_with("Záznamy v souboru nejsou ve správném pořadí")) return args.acceptDisorder ? 1 : 0;
         return std::nullopt;
     };
     if (args.archive) prompter.numberTexts.push_back(std::to_string(args.archive));
@@ -170,6 +173,10 @@ void AddReadoutCommands(CLI::App& app, CommandList& commands) {
     readout->add_option("--usb-index", args->usbIndex, "with several PLCs on USB: take the N-th offered (1 = first)")
         ->type_name("N");
     readout->add_flag("--json", args->json, kJsonHelp);
+    readout->add_flag("--accept-disorder", args->acceptDisorder,
+                      "append to a CSV file whose rows are out of order (a file edited by hand) instead of stopping: "
+                      "answers \"Ano\" to \"Záznamy v souboru nejsou ve správném pořadí, přesto pokračovat ?\"; the "
+                      "new records are those later than the file's last row");
     readout->add_option("--trace", args->trace, "write every frame sent and received to FILE")->type_name("FILE");
     readout->add_option("--wait", args->wait, kWaitHelp)->type_name("SECONDS");
     commands.push_back({readout, [args] { return RunReadoutCommand(*args, false); }});
@@ -183,6 +190,7 @@ void AddReadoutCommands(CLI::App& app, CommandList& commands) {
         ->check(CLI::NonNegativeNumber);
     changes->add_option("--usb-index", changeArgs->usbIndex, "with several PLCs on USB: take the N-th offered (1 = first)")
         ->type_name("N");
+    changes->add_flag("--overwrite", changeArgs->overwrite, "replace the --out file when it exists (without it, exit 1)");
     changes->add_flag("--json", changeArgs->json, kJsonHelp);
     changes->add_option("--trace", changeArgs->trace, "write every frame sent and received to FILE")
         ->type_name("FILE");

@@ -7,16 +7,14 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <unistd.h>
 #endif
 
 #include <fmt/format.h>
 
 #include "device/HidBackend.h"
+#include "support/FileLock.h"
 
 namespace quillon {
 
@@ -51,23 +49,9 @@ public:
 #else
         struct stat node;
         if (::stat(path.c_str(), &node) != 0 || !S_ISCHR(node.st_mode)) return true;
-        const std::string name = fmt::format("quillon-usb-{}-{}.lock", major(node.st_rdev), minor(node.st_rdev));
-        for (const char* folder : {"/run/lock", "/tmp"}) {
-            const std::string file = std::string(folder) + "/" + name;
-            // A file another user made is only opened, never created over (protected sticky folders
-            // refuse O_CREAT on it); a read-only descriptor is enough for flock.
-            fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd_ < 0 && errno == ENOENT) {
-                fd_ = ::open(file.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-                if (fd_ < 0 && errno == EEXIST) fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-            }
-            if (fd_ >= 0) break;
-        }
-        if (fd_ < 0) return true;
-        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return true;
-        const bool held = errno == EWOULDBLOCK;
-        Release();
-        return !held;
+        std::string error;
+        return lock_.TryLockShared(fmt::format("quillon-usb-{}-{}.lock", major(node.st_rdev), minor(node.st_rdev)),
+                                   error) != CFileLock::Result::Busy;
 #endif
     }
 
@@ -80,15 +64,14 @@ private:
             mutex_ = nullptr;
         }
 #else
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
+        lock_.Release();
 #endif
     }
 
 #ifdef _WIN32
     HANDLE mutex_ = nullptr;
 #else
-    int fd_ = -1;
+    CFileLock lock_;
 #endif
 };
 

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "readout/CsvDataRow.h"
 #include "readout/PlcTime.h"
 #include "support/AnsiCodePage.h"
 #include "support/EscapedText.h"
@@ -35,26 +36,6 @@ Label LabelOf(std::string_view cell) {
 std::string_view SkipSpace(std::string_view s) {
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
     return s;
-}
-
-// Up to `width` decimal digits after optional white space, as "%2u" reads them.
-bool ScanUnsigned(std::string_view& s, int width, unsigned& value) {
-    s = SkipSpace(s);
-    int n = 0;
-    value = 0;
-    while (n < width && n < static_cast<int>(s.size()) && std::isdigit(static_cast<unsigned char>(s[n]))) {
-        value = value * 10 + static_cast<unsigned>(s[n] - '0');
-        ++n;
-    }
-    if (n == 0) return false;
-    s.remove_prefix(static_cast<std::size_t>(n));
-    return true;
-}
-
-bool TakeChar(std::string_view& s) {
-    if (s.empty()) return false;
-    s.remove_prefix(1);
-    return true;
 }
 
 bool TakeDelimiter(std::string_view& s, std::string_view delimiter) {
@@ -112,6 +93,20 @@ bool StartsAsUtf8(std::FILE* file) {
     return IsValidUtf8(head);
 }
 
+// The row of column titles ("id", "datum", "cas") or a row of empty cells, as a spreadsheet leaves
+// after the last row: no record in either.
+bool IsTitleOrEmptyRow(const std::vector<std::string_view>& cells) {
+    const auto text = [](std::string_view cell) {
+        std::string t = UnquoteCsvCell(SkipSpace(cell));
+        while (!t.empty() && std::isspace(static_cast<unsigned char>(t.back()))) t.pop_back();
+        return t;
+    };
+    if (EqualNoCase(text(cells[0]), "id")) return true;
+    for (std::string_view cell : cells)
+        if (!text(cell).empty()) return false;
+    return true;
+}
+
 struct CellError {
     unsigned line, column;
     const char* reason;
@@ -144,6 +139,7 @@ void ArchCsvState::Reset() {
     descriptions.clear();
     firstTime = lastTime = kNoCsvTime;
     firstId = lastId = 0;
+    lastTimeWithoutSeconds = false;
     timeCheck = 1;
     dataStart = serialRowStart = serialRowPos = 0;
     cp1250 = true;
@@ -254,20 +250,11 @@ bool ParseDataRow(std::string_view s, std::string_view delimiter, std::uint16_t&
 
 bool ParseDataRow(std::string_view s, std::string_view delimiter, std::uint16_t& id, std::uint32_t& time,
                   std::string_view& rest) {
-    std::size_t n = 0;
-    unsigned long long number = 0;
-    while (n < s.size() && std::isdigit(static_cast<unsigned char>(s[n]))) number = number * 10 + (s[n++] - '0');
-    if (n == 0 || n > 10) return false;
-    s.remove_prefix(n);
-    if (!TakeDelimiter(s, delimiter)) return false;
-    unsigned day, month, year, hour, minute, second;
-    if (!ScanUnsigned(s, 2, day) || !TakeChar(s) || !ScanUnsigned(s, 2, month) || !TakeChar(s) ||
-        !ScanUnsigned(s, 4, year) || !TakeDelimiter(s, delimiter) || !ScanUnsigned(s, 2, hour) || !TakeChar(s) ||
-        !ScanUnsigned(s, 2, minute) || !TakeChar(s) || !ScanUnsigned(s, 2, second) || !TakeDelimiter(s, delimiter))
-        return false;
-    id = static_cast<std::uint16_t>(number);
-    time = MakePlcTime(year, month, day, hour, minute, second);
-    rest = s;
+    const CsvDataRow row = ReadCsvDataRow(s, delimiter);
+    if (row.kind != CsvDataRow::Kind::Data) return false;
+    id = row.id;
+    time = row.time;
+    rest = row.rest;
     return true;
 }
 
@@ -286,7 +273,7 @@ bool ParseArchiveCsv(const std::filesystem::path& path, ArchCsvState& st, unsign
     CsvRowSink* const sink = options.sink;
     st.Reset();
     st.path = path;
-    while (!st.file.Open(path, "rb"))
+    while (!st.file.OpenRegular(path))
         if (!prompter.AskRetry(fmt::format("'{}': {}\n\nOpakovat pokus o otevření souboru pro zápis ?", path.string(),
                                            st.file.ErrorText())))
             return false;
@@ -358,22 +345,31 @@ bool ParseArchiveCsv(const std::filesystem::path& path, ArchCsvState& st, unsign
             st.Reset();
             return false;
         }
-        std::uint16_t id;
-        std::uint32_t time;
-        std::string_view rowValues;
-        if (std::isdigit(static_cast<unsigned char>(line.front())) && ParseDataRow(line, delim, id, time, rowValues)) {
+        const CsvDataRow dataRow = ReadCsvDataRow(line, delim);
+        // After the header a row that begins like a data row is one: passed over, it would make
+        // every record of the PLC look new.
+        if (dataRow.kind == CsvDataRow::Kind::Malformed && firstSignificantCount)
+            return fail({lineNo, dataRow.column, dataRow.reason});
+        if (dataRow.kind == CsvDataRow::Kind::Data) {
+            const std::uint16_t id = dataRow.id;
+            const std::uint32_t time = dataRow.time;
+            const std::string_view rowValues = dataRow.rest;
             if (sink) sink->DataRow(id, time, rowValues);
             if (st.numRows == 0) {
                 st.dataStart = before;
                 st.firstTime = time;
                 st.firstId = id;
-            } else if (!resumed && (time < st.lastTime || (id < st.lastId && st.lastId != 65535))) {
+            } else if (!resumed &&
+                       (time < st.lastTime || (id < st.lastId && st.lastId != 65535 && time == st.lastTime))) {
+                // IDs that start again with a later time are a new run of records (settings
+                // uploaded again restart the PLC's IDs): the records are in order by their time.
                 outOfOrder = true;
             }
             resumed = false;
             ++st.numRows;
             st.lastTime = time;
             st.lastId = id;
+            st.lastTimeWithoutSeconds = dataRow.withoutSeconds;
             // A reader that keeps the rows needs every one of them.
             if (st.numRows == 1 && !sink && !skipToTail(after))
                 return fail({lineNo + 1, 1, "chyba v průběhu čtení souboru."});
@@ -383,6 +379,8 @@ bool ParseArchiveCsv(const std::filesystem::path& path, ArchCsvState& st, unsign
         if (sink) sink->HeaderRow(cells);
         Label label = cells.size() >= 2 ? LabelOf(UnquoteCsvCell(cells[1])) : Label::None;
         if (label == Label::None) {
+            if (firstSignificantCount && !IsTitleOrEmptyRow(cells))
+                return fail({lineNo, 1, "řádek za hlavičkou souboru není datovým řádkem archivu"});
             if (!otherDelimiter) otherDelimiter = HeaderDelimiter(line);
             continue;
         }
@@ -443,6 +441,10 @@ bool ParseArchiveCsv(const std::filesystem::path& path, ArchCsvState& st, unsign
         previousSignificantLine = lineNo;
     }
     if (reader.Failed()) return fail({lineNo + 1, 1, "chyba v průběhu čtení souboru."});
+    if (reader.TooLong()) {
+        const std::string tooLong = fmt::format("řádek je delší než {} bajtů", kMaxLineBytes);
+        return fail({lineNo + 1, 1, tooLong.c_str()});
+    }
 
     auto error = [&](const std::string& text) {
         prompter.Message(MsgKind::Error, text, "OK", nullptr, nullptr, title);

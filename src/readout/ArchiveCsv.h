@@ -42,6 +42,9 @@ struct ArchCsvState {
     std::uint32_t numRows = 0;  // data rows read: the middle of a long file is not
     std::uint32_t firstTime = kNoCsvTime, lastTime = kNoCsvTime;
     std::uint16_t firstId = 0, lastId = 0;
+    // The last row's time had no seconds (a spreadsheet saved it so): lastTime is the start of its
+    // minute, and the row may stand for a record later in that minute.
+    bool lastTimeWithoutSeconds = false;
     int timeCheck = 1;
     std::uint64_t dataStart = 0;       // where the first data row begins
     std::uint64_t serialRowStart = 0;  // where the "Seriove c.:" row begins

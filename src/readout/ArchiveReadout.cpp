@@ -9,12 +9,14 @@
 
 #include <fmt/format.h>
 
+#include "readout/ArchivePaths.h"
 #include "readout/CheckFileRepair.h"
 #include "readout/InterruptedSwap.h"
 #include "readout/MbusValue.h"
 #include "readout/PlcTime.h"
 #include "readout/RecordSink.h"
 #include "support/Prompter.h"
+#include "support/FileIdentity.h"
 #include "support/FileRangeCopy.h"
 #include "support/FileSwap.h"
 #include "support/StdioFileOE.h"
@@ -35,6 +37,7 @@ class OutFile {
 public:
     bool Open(const fs::path& path, const char* mode) { return file_.Open(path, mode); }
     bool CreateNew(const fs::path& path, const fs::path& like) { return file_.CreateNew(path, like); }
+    bool OpenForAppend(const fs::path& path) { return file_.OpenForAppend(path); }
     const std::string& OpenError() const { return file_.ErrorText(); }
     bool IsOpen() const { return file_.IsOpen(); }
     void Write(std::string_view text) {
@@ -209,9 +212,9 @@ public:
         if (j > 0 && TimeOf(j) > TimeOf(0)) j = j - 1;  // the oldest slot is being overwritten
         while (j >= 0 && TimeOf(j) >= kNoRecordTime) --j;  // slots never written hold no record
         if (j < 0) return false;
-        if (csv_.numRows > 0 && csv_.lastTime >= TimeOf(j)) {
+        if (csv_.numRows > 0 && InFile(j)) {
             std::int64_t k = j - 1;
-            while (k >= 0 && TimeOf(k) <= csv_.lastTime) --k;
+            while (k >= 0 && InFile(k)) --k;
             if (k < 0) return false;
             j = k;
         }
@@ -266,7 +269,8 @@ public:
     bool OpenFiles() {
         while (!out_.CreateNew(newPath_, writePath_))
             if (!p_.AskRetry(fmt::format("'{}': {}{}", newPath_.string(), out_.OpenError(), kRetryWrite))) return false;
-        while (!check_.Open(checkPath_, "ab"))
+        // Only a plain file is appended to: a pipe or device there would swallow the rows or hang.
+        while (!check_.OpenForAppend(checkPath_))
             if (!p_.AskRetry(fmt::format("'{}': {}\n\nOpakovat pokus o otevření kontrolního souboru ?",
                                          checkPath_.string(), check_.OpenError())))
                 break;
@@ -401,6 +405,16 @@ public:
     }
 
 private:
+    // Whether record k is one the file holds already: not later than its last row, or, when a
+    // spreadsheet dropped the last row's seconds, in that row's minute and not after its ID.
+    bool InFile(std::int64_t k) const {
+        const std::uint32_t t = TimeOf(k);
+        if (t <= csv_.lastTime) return true;
+        if (!csv_.lastTimeWithoutSeconds || t - csv_.lastTime >= 60) return false;
+        const auto after = static_cast<std::uint16_t>(GetU16(Record(k) + 4) - csv_.lastId);
+        return after == 0 || after >= 0x8000;
+    }
+
     // The check file as it was before this read-out added to it.
     void TrimCheckFile() {
         check_.Abandon();
@@ -505,24 +519,16 @@ int WriteChangeRecords(const _archHeader& header, const _arch_rdout_struct& rdou
     std::int64_t j = static_cast<std::int64_t>(ring.count) - 1;
     if (ring.count > 1 && GetU32(record(j)) > GetU32(record(0))) j = ring.count - 2;
 
-    FileDialogSpec dialog{"Zvol soubor pro uložení obsahu archivu změn", "CSV soubory (*.csv)|*.csv||", "csv", {}, false,
-                        false};
-    fs::path path;
-    for (;;) {
-        auto chosen = p.SaveFile(dialog);
-        if (!chosen) return 1;
-        path = *chosen;
-        std::error_code ec;
-        if (!fs::exists(path, ec)) break;
-        std::string cancel = "Zrušit";
-        if (p.Message(MsgKind::Info, "Soubor se zadaným jménem již existuje, ma být přepsán ?", "Ano", &cancel).result ==
-            1)
-            break;
-    }
-    const fs::path temp = path.string() + ".new";
+    bool named = false;
+    const std::optional<fs::path> chosen = ChooseChangeFile(p, rdout.cfg, named);
+    if (!chosen) return named ? 0 : 1;  // a file named but not written is a failure
+    const fs::path path = *chosen;
+    // Through a symlink to its target: the link stays and names the records.
+    const fs::path target = FollowSymlinks(path);
+    const fs::path temp = target.string() + ".new";
     OutFile out;
     while (!out.Open(temp, "wb"))
-        if (!p.AskRetry(out.OpenError() + kRetryWrite)) return 1;
+        if (!p.AskRetry(out.OpenError() + kRetryWrite)) return 0;
     // In the ANSI code page like the archive files (the texts are plain ASCII; the delimiter may not be).
     const std::string d = CsvFileText(ctx.csvDelim, NewCsvFileIsCp1250(ctx.csvDelim));
     auto cell = [&](const std::string& text) { return QuoteCsvCell(text, d); };
@@ -541,7 +547,9 @@ int WriteChangeRecords(const _archHeader& header, const _arch_rdout_struct& rdou
         p.Error(out.Error() + "\n\nZápis souboru se nezdařil: '" + path.string() + "'.");
         return 0;
     }
-    fs::rename(temp, path, ec);
+    if (const fs::file_status old = fs::status(target, ec); fs::is_regular_file(old))
+        fs::permissions(temp, old.permissions(), ec);
+    fs::rename(temp, target, ec);
     if (ec) {
         p.Error(SystemErrorText(ec.value()) + "\n\nZápis souboru se nezdařil: '" + path.string() + "'.");
         fs::remove(temp, ec);

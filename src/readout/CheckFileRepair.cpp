@@ -170,7 +170,7 @@ bool RepairCheckFile(const CheckFileSubject& s, const fs::path& checkPath, Check
     std::error_code ec;
     if (!fs::exists(checkPath, ec)) return true;
     CStdioFileOE check;
-    if (!check.Open(checkPath, "rb")) {
+    if (!check.OpenRegular(checkPath)) {
         error = check.ErrorText();
         return false;
     }

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "support/TextCase.h"
+#include "support/BufferedLineReader.h"
 #include "support/CommentLineReader.h"
 #include "support/StdioFileOE.h"
 
@@ -64,6 +65,7 @@ struct Entry {
     unsigned number = 0;
     // archive
     std::string path;
+    unsigned line = 0;
 };
 
 // An IPv4 address a.b.c.d at the start of `s`; consumes it.
@@ -181,21 +183,26 @@ std::optional<Entry> ParseLine(std::string_view line) {
 bool ReadReadoutCfg(const std::filesystem::path& path, std::string& errorText, int archiveType, ReadoutCfg& out) {
     errorText.clear();
     CStdioFileOE file;
-    if (!file.Open(path, "rb")) {
+    if (!file.OpenRegular(path)) {
         errorText = file.ErrorText();
         return false;
     }
     std::vector<Entry> entries;
     CommentLineReader reader;
     std::string line;
-    for (;;) {
+    for (unsigned lineNo = 1;; ++lineNo) {
         if (!reader.ReadCleanLine(file.Handle(), line)) {
-            errorText = "chyba v průběhu čtení souboru.";
+            errorText = reader.TooLong() ? fmt::format("řádek {} je delší než {} bajtů, nejde o řídící soubor vyčtení.",
+                                                       lineNo, kMaxLineBytes)
+                                         : "chyba v průběhu čtení souboru.";
             return false;
         }
         std::string_view text = Trim(line);
         if (!text.empty()) {
-            if (auto e = ParseLine(text)) entries.push_back(std::move(*e));
+            if (auto e = ParseLine(text)) {
+                e->line = lineNo;
+                entries.push_back(std::move(*e));
+            }
         }
         if (reader.AtEnd()) break;
     }
@@ -252,6 +259,7 @@ bool ReadReadoutCfg(const std::filesystem::path& path, std::string& errorText, i
                     }
                 }
                 cfg.archives.emplace_back(e.number, e.path);
+                cfg.archiveLines.push_back(e.line);
                 break;
             case Kind::Section: break;
         }

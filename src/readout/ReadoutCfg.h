@@ -22,6 +22,7 @@ struct ReadoutCfg {
     ConnectSettings connection;   // Type none until a "-connection" line sets it
     bool askPassword = false;
     std::vector<std::pair<unsigned, std::string>> archives;  // (archive number − 1, CSV path)
+    std::vector<unsigned> archiveLines;  // the control file's line of each archive, from 1
     bool archSel = false;
 };
 

@@ -6,16 +6,22 @@
 
 namespace quillon {
 
-BufferedLineReader::BufferedLineReader(std::FILE* file, std::size_t bufferSize)
-    : file_(file), buffer_(bufferSize) {}
+BufferedLineReader::BufferedLineReader(std::FILE* file, std::size_t bufferSize, std::size_t maxLine)
+    : file_(file), buffer_(bufferSize), maxLine_(maxLine) {}
 
 bool BufferedLineReader::SeekTo(std::uint64_t position) {
     if (!SeekFile(file_, position)) return false;
     begin_ = end_ = 0;
     long_.clear();
     position_ = position;
-    eof_ = failed_ = hadLineFeed_ = false;
+    eof_ = failed_ = hadLineFeed_ = tooLong_ = false;
     return true;
+}
+
+bool BufferedLineReader::TooLongLine() {
+    tooLong_ = true;
+    long_.clear();
+    return false;
 }
 
 bool BufferedLineReader::Fill() {
@@ -44,6 +50,7 @@ bool BufferedLineReader::Next(std::string_view& line) {
         const void* lf = std::memchr(start, '\n', end_ - begin_);
         if (lf) {
             std::size_t len = static_cast<const char*>(lf) - start;
+            if (long_.size() + len > maxLine_) return TooLongLine();
             position_ += len + 1;
             begin_ += len + 1;
             hadLineFeed_ = true;
@@ -61,6 +68,7 @@ bool BufferedLineReader::Next(std::string_view& line) {
             position_ += end_ - begin_;
             begin_ = end_ = 0;
             usingLong = true;
+            if (long_.size() > maxLine_) return TooLongLine();
         }
         if (!Fill()) {
             if (failed_) return false;
@@ -72,6 +80,7 @@ bool BufferedLineReader::Next(std::string_view& line) {
                 usingLong = true;
             }
             if (!usingLong) return false;
+            if (long_.size() > maxLine_) return TooLongLine();
             hadLineFeed_ = false;
             line = long_;
             return true;

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "support/AnsiCodePage.h"
+#include "support/BufferedLineReader.h"
 
 namespace quillon {
 
@@ -12,13 +13,17 @@ constexpr std::string_view kBlockStart = "/*";
 constexpr std::string_view kBlockEnd = "*/";
 }  // namespace
 
-long ReadRawLine(std::FILE* file, std::string& line) {
+long ReadRawLine(std::FILE* file, std::string& line, std::size_t maxBytes) {
     const bool atStart = std::ftell(file) == 0;
     std::string bytes;
     // Byte by byte, so that a NUL byte inside a line neither ends it nor joins it to the next.
     for (int c; (c = std::getc(file)) != EOF;) {
         bytes += static_cast<char>(c);
         if (c == '\n') break;
+        if (bytes.size() > maxBytes) {
+            line.clear();
+            return -2;
+        }
     }
     if (std::ferror(file)) {
         line.clear();
@@ -33,8 +38,9 @@ long ReadRawLine(std::FILE* file, std::string& line) {
 
 bool CommentLineReader::ReadCleanLine(std::FILE* file, std::string& line) {
     line.clear();
-    long n = ReadRawLine(file, raw_);
+    long n = ReadRawLine(file, raw_, kMaxLineBytes);
     if (n < 0) {
+        tooLong_ = n == -2;
         lastChar_ = 0;
         return false;
     }

@@ -66,15 +66,15 @@ CFileLock::Result CFileLock::TryLock(const fs::path& path, std::string& error) {
     return Result::Held;
 }
 
-fs::path RuntimeFolder(std::string& error) {
+CFileLock::Result CFileLock::TryLockShared(const std::string& name, std::string& error) {
     std::error_code ec;
-    fs::path folder = fs::temp_directory_path(ec) / "quillon";
+    fs::path folder = fs::temp_directory_path(ec) / "quillon-locks";
     if (!ec) fs::create_directories(folder, ec);
     if (ec) {
         error = SystemErrorText(ec.value());
-        return {};
+        return Result::Failed;
     }
-    return folder;
+    return TryLock(folder / name, error);
 }
 
 #else
@@ -93,6 +93,10 @@ CFileLock::Result CFileLock::TryLock(const fs::path& path, std::string& error) {
         error = ErrnoText(errno);
         return Result::Failed;
     }
+    return LockOpened(fd, error);
+}
+
+CFileLock::Result CFileLock::LockOpened(int fd, std::string& error) {
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int e = errno;
         ::close(fd);
@@ -104,34 +108,26 @@ CFileLock::Result CFileLock::TryLock(const fs::path& path, std::string& error) {
     return Result::Held;
 }
 
-fs::path RuntimeFolder(std::string& error) {
-    // A folder that only its owner can enter; anything else under that name is not used.
-    auto usable = [&](const fs::path& folder) {
-        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-            error = ErrnoText(errno);
-            return false;
-        }
-        struct stat st {};
-        if (::lstat(folder.c_str(), &st) != 0) {
-            error = ErrnoText(errno);
-            return false;
-        }
-        if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 077) != 0) {
-            error = "'" + folder.string() + "': " + ErrnoText(EACCES);
-            return false;
-        }
-        return true;
-    };
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/') {
-        fs::path folder = fs::path(runtime) / "quillon";
-        if (usable(folder)) return folder;
-    }
+CFileLock::Result CFileLock::TryLockShared(const std::string& name, std::string& error) {
+    Release();
     std::error_code ec;
-    fs::path temp = fs::temp_directory_path(ec);
-    if (ec) temp = "/tmp";
-    fs::path folder = temp / ("quillon-" + std::to_string(::getuid()));
-    if (usable(folder)) return folder;
-    return {};
+    const fs::path temp = fs::temp_directory_path(ec);
+    for (const fs::path& folder : {fs::path("/run/lock"), ec ? fs::path("/tmp") : temp}) {
+        const fs::path file = folder / name;
+        // Another user's lock file is only opened, never created over (a sticky folder refuses
+        // that); a read-only descriptor is enough for flock, and a link there is not followed.
+        int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT) {
+            fd = ::open(file.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (fd < 0 && errno == EEXIST) fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        }
+        if (fd < 0) {
+            error = "'" + file.string() + "': " + ErrnoText(errno);
+            continue;
+        }
+        return LockOpened(fd, error);
+    }
+    return Result::Failed;
 }
 
 #endif

@@ -22,6 +22,10 @@ public:
     // Opens (creating it when missing) and locks `path` without waiting. Failed: the file could
     // not be opened; `error` says why.
     Result TryLock(const std::filesystem::path& path, std::string& error);
+    // The same on the lock file `name` (see LockFileName) in a folder that every user, session and
+    // scheduler of the machine shares: /run/lock, else the temporary folder. (A user's runtime
+    // folder would not do: a cron job has none, and the window's run would not meet it.)
+    Result TryLockShared(const std::string& name, std::string& error);
     void Release();
     bool Held() const;
 
@@ -29,13 +33,11 @@ private:
 #ifdef _WIN32
     void* handle_ = nullptr;
 #else
+    // Locks the open descriptor and keeps it, or closes it.
+    Result LockOpened(int fd, std::string& error);
     int fd_ = -1;
 #endif
 };
-
-// The folder for the program's lock files, private to the user ($XDG_RUNTIME_DIR/quillon, else a
-// folder of the user's own in the temporary folder). Empty when none can be made; `error` says why.
-std::filesystem::path RuntimeFolder(std::string& error);
 
 // A file name made of any text: letters, digits, ".", "-" and "_" kept, everything else "_".
 std::string LockFileName(const std::string& text);

@@ -86,6 +86,51 @@ bool CStdioFileOE::CreateNew(const std::filesystem::path& path, const std::files
 #endif
 }
 
+bool CStdioFileOE::OpenForAppend(const std::filesystem::path& path) {
+    return OpenPlain(path, false, "není obyčejný soubor (je to složka, zařízení nebo roura), nelze do něj zapisovat.");
+}
+
+bool CStdioFileOE::OpenRegular(const std::filesystem::path& path) {
+    return OpenPlain(path, true, "není obyčejný soubor (je to složka, zařízení nebo roura), nelze jej číst.");
+}
+
+bool CStdioFileOE::OpenPlain(const std::filesystem::path& path, bool read, const char* refusal) {
+    Close();
+#ifdef _WIN32
+    std::error_code ec;
+    const auto st = std::filesystem::status(path, ec);
+    if (!ec && std::filesystem::exists(st) && !std::filesystem::is_regular_file(st)) {
+        errorText_ = refusal;
+        return false;
+    }
+    return Open(path, read ? "rb" : "ab");
+#else
+    errno = 0;
+    // Without waiting: a pipe is refused, not opened.
+    const int flags = read ? O_RDONLY : O_WRONLY | O_APPEND | O_CREAT;
+    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        errorText_ = ErrnoText(errno ? errno : EIO);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errorText_ = refusal;
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    file_ = ::fdopen(fd, read ? "rb" : "ab");
+    if (!file_) {
+        errorText_ = ErrnoText(errno ? errno : EIO);
+        ::close(fd);
+        return false;
+    }
+    errorText_.clear();
+    return true;
+#endif
+}
+
 void CStdioFileOE::Close() {
     if (file_) {
         std::fclose(file_);

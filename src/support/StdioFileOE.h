@@ -25,6 +25,12 @@ public:
 
     // fopen modes ("rb", "wb", ...). On failure keeps the system's text in ErrorText().
     bool Open(const std::filesystem::path& path, const char* mode);
+    // Opens for reading ("rb") only a regular file: a folder, a device (/dev/zero never ends) or a
+    // pipe (its open would wait for a writer) is refused with a text that names it.
+    bool OpenRegular(const std::filesystem::path& path);
+    // Opens a plain file for appending ("ab"), creating it when missing; anything else that is
+    // there (a folder, a device, a pipe) is refused without waiting.
+    bool OpenForAppend(const std::filesystem::path& path);
     // Creates a new file for writing ("wb"); it must not exist yet, and a symbolic link at `path`
     // is not followed. It gets the permissions and group of `like` when that names a file (what
     // its owner set on it stays), else the usual ones.
@@ -35,6 +41,9 @@ public:
     const std::string& ErrorText() const { return errorText_; }
 
 private:
+    // A plain file for reading, or for appending (created when missing); `refusal` otherwise.
+    bool OpenPlain(const std::filesystem::path& path, bool read, const char* refusal);
+
     std::FILE* file_ = nullptr;
     std::string errorText_;
 };

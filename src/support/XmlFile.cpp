@@ -5,11 +5,7 @@
 #include <sstream>
 #include <system_error>
 
-#ifndef _WIN32
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
+#include "support/FileSwap.h"
 #include "support/StdioFileOE.h"
 #include "support/SystemErrorText.h"
 
@@ -41,28 +37,7 @@ void SetUtf8Declaration(pugi::xml_document& doc) {
     decl.append_attribute("encoding") = "UTF-8";
 }
 
-bool FlushToDisk(const fs::path& file) {
-#ifdef _WIN32
-    (void)file;
-    return true;
-#else
-    bool ok = true;
-    int fd = ::open(file.c_str(), O_RDONLY);
-    if (fd >= 0) {
-        ok = ::fsync(fd) == 0;
-        ::close(fd);
-    } else {
-        ok = false;
-    }
-    fs::path dir = file.parent_path().empty() ? fs::path(".") : file.parent_path();
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-    return ok;
-#endif
-}
+bool FlushToDisk(const fs::path& file) { return FlushFileAndFolder(file); }
 
 bool WriteFileAtomically(const fs::path& file, const std::string& bytes, std::string& error) {
     fs::path temp = file;

@@ -173,6 +173,8 @@ void CArchiveViewDlg::ShowArchive() {
         line += QStringLiteral("   od %1   do %2").arg(QString::fromStdString(view::FormatViewTime(s.firstTime)),
                                                      QString::fromStdString(view::FormatViewTime(s.lastTime)));
     if (s.period) line += QStringLiteral("   perioda %1").arg(QString::fromStdString(view::DurationText(s.period)));
+    if (s.burstRecords > 1)
+        line += QStringLiteral("   dávka %1 × %2").arg(s.burstRecords).arg(QString::fromStdString(view::DurationText(s.burstStep)));
     line += QStringLiteral("   mezer: %1").arg(s.gaps.size());
     if (d.HasStatus()) line += QStringLiteral("   (se stavy z kontrolního souboru)");
     summaryLine_->setText(line);

@@ -93,6 +93,8 @@ public:
                 if (column >= split_.size()) break;
                 cell = split_[column];
                 more = column + 1 < split_.size();
+                // A spreadsheet saves every cell in quotes.
+                if (cell.size() >= 2 && cell.front() == '"' && cell.back() == '"') cell = cell.substr(1, cell.size() - 2);
             } else {
                 const std::size_t at = rest.find(delim);
                 more = at != std::string_view::npos;
@@ -127,7 +129,7 @@ private:
 
 std::string DelimiterOf(const std::filesystem::path& path, const std::string& fallback) {
     CStdioFileOE file;
-    if (!file.Open(path, "rb")) return fallback;  // the parse reports it
+    if (!file.OpenRegular(path)) return fallback;  // the parse reports it
     return DetectCsvDelimiter(file.Handle()).value_or(fallback);
 }
 
@@ -169,7 +171,7 @@ bool LoadArchive(const std::filesystem::path& path, CArchiveData& data, CPrompte
 
 bool LoadCheckFile(const std::filesystem::path& checkPath, CArchiveData& data) {
     CStdioFileOE file;
-    if (!file.Open(checkPath, "rb")) return false;
+    if (!file.OpenRegular(checkPath)) return false;
     data.status.clear();
     data.status.resize(data.columns.size());
     for (auto& s : data.status) s.resize(data.Rows(), kNoStatus);

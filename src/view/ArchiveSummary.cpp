@@ -9,21 +9,52 @@ namespace quillon::view {
 
 namespace {
 
-// Steps across missing records or back in time say nothing about the period.
-std::uint32_t PeriodOf(const CArchiveData& data) {
-    std::unordered_map<std::uint32_t, std::size_t> steps;
-    std::size_t count = 0;
-    for (std::size_t r = 1; r < data.Rows(); ++r)
-        if (data.times[r] > data.times[r - 1] && data.ids[r] == static_cast<std::uint16_t>(data.ids[r - 1] + 1))
-            ++steps[data.times[r] - data.times[r - 1]], ++count;
-    // A step seen once among few is more likely a gap than the period; with no step seen twice,
-    // the longest regular step is the shortest one seen.
-    std::uint32_t period = 0, shortest = 0;
-    for (const auto& [step, n] : steps) {
-        if (n >= 2 && n * 10 >= count && step > period) period = step;
-        if (shortest == 0 || step < shortest) shortest = step;
+// The archive's period and burst, from the records' own rhythm: for k = 1, 2, … the commonest time
+// from a record to the k-th after it (over runs of consecutive IDs going forward in time). The
+// first k that most windows share is the records per period: a plain archive has k = 1; one that
+// samples in bursts of k records repeats its pattern only every k records. Steps across missing
+// records or back in time say nothing about the period.
+struct Rhythm {
+    std::uint32_t period = 0, burstRecords = 1, burstStep = 0;
+};
+
+Rhythm RhythmOf(const CArchiveData& data) {
+    constexpr std::size_t kMaxBurst = 16;
+    const std::size_t rows = data.Rows();
+    Rhythm best;
+    for (std::size_t k = 1; k <= kMaxBurst && k < rows; ++k) {
+        std::unordered_map<std::uint32_t, std::size_t> spans;
+        std::size_t windows = 0;
+        for (std::size_t r = k; r < rows; ++r) {
+            if (data.times[r] <= data.times[r - k] ||
+                data.ids[r] != static_cast<std::uint16_t>(data.ids[r - k] + k))
+                continue;
+            ++spans[data.times[r] - data.times[r - k]], ++windows;
+        }
+        std::uint32_t common = 0;
+        std::size_t most = 0;
+        for (const auto& [span, n] : spans)
+            if (n > most || (n == most && span < common)) common = span, most = n;
+        if (windows == 0) break;
+        if (k == 1) best.period = common;  // the fallback: the commonest step
+        // Most windows alike (and seen twice at least): this is the rhythm.
+        if (most >= 2 && most * 10 >= windows * 8) {
+            best.period = common;
+            best.burstRecords = static_cast<std::uint32_t>(k);
+            break;
+        }
     }
-    return period ? period : shortest;
+    if (best.burstRecords > 1) {
+        // Within a burst: the commonest single step.
+        std::unordered_map<std::uint32_t, std::size_t> steps;
+        for (std::size_t r = 1; r < rows; ++r)
+            if (data.times[r] > data.times[r - 1] && data.ids[r] == static_cast<std::uint16_t>(data.ids[r - 1] + 1))
+                ++steps[data.times[r] - data.times[r - 1]];
+        std::size_t most = 0;
+        for (const auto& [step, n] : steps)
+            if (n > most || (n == most && step < best.burstStep)) best.burstStep = step, most = n;
+    }
+    return best;
 }
 
 void FindGaps(const CArchiveData& data, std::uint32_t period, std::vector<ArchiveGap>& gaps) {
@@ -57,7 +88,10 @@ CArchiveSummary::CArchiveSummary(const CArchiveData& data) : rows(data.Rows()) {
         firstId = data.ids[0];
         lastId = data.ids[rows - 1];
     }
-    period = PeriodOf(data);
+    const Rhythm rhythm = RhythmOf(data);
+    period = rhythm.period;
+    burstRecords = rhythm.burstRecords;
+    burstStep = rhythm.burstStep;
     FindGaps(data, period, gaps);
     columns.resize(data.values.size());
     for (std::size_t c = 0; c < data.values.size(); ++c) {
@@ -102,6 +136,7 @@ std::string CArchiveSummary::Text(const CArchiveData& data) const {
         out += fmt::format("do\t{}\tID {}\n", FormatViewTime(lastTime), lastId);
     }
     out += fmt::format("perioda\t{}\n", period ? DurationText(period) : "-");
+    if (burstRecords > 1) out += fmt::format("dávka\t{} × {}\n", burstRecords, DurationText(burstStep));
     out += fmt::format("mezery\t{}\n", gaps.size());
     for (const ArchiveGap& g : gaps)
         out += fmt::format("\tID {}–{}\t{} – {}\t{}\n", g.idBefore, g.idAfter, FormatViewTime(g.timeBefore),

@@ -40,10 +40,12 @@ public:
     std::size_t rows = 0;
     std::uint32_t firstTime = 0, lastTime = 0;
     std::uint16_t firstId = 0, lastId = 0;
-    // The archive's period: the longest time step between consecutive records that at least a
-    // tenth of the steps (and two) take: an archive that samples in bursts has shorter steps
-    // inside each burst. 0 below two rows.
+    // The archive's period, found from the records' rhythm: an archive that samples in bursts of
+    // several records a period repeats its pattern every burst (its period is not the longest
+    // step between two records); 0 below two rows. The burst: records per period and the step
+    // between them (1 and 0 for a plain archive).
     std::uint32_t period = 0;
+    std::uint32_t burstRecords = 1, burstStep = 0;
     std::vector<ArchiveGap> gaps;
     std::vector<ColumnSummary> columns;
 

@@ -1,14 +1,14 @@
 #include "view/Decimator.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace quillon::view {
 
 namespace {
 
-// First row whose time is not before `t` (times in order; a file out of order still gives a row).
-std::size_t LowerBound(const CChunkedColumn<std::uint32_t>& times, std::uint32_t t) {
-    std::size_t lo = 0, hi = times.size();
+// First row of [lo, hi) whose time is not before `t` (times in order there).
+std::size_t LowerBound(const CChunkedColumn<std::uint32_t>& times, std::uint32_t t, std::size_t lo, std::size_t hi) {
     while (lo < hi) {
         const std::size_t mid = lo + (hi - lo) / 2;
         if (times[mid] < t) lo = mid + 1;
@@ -19,18 +19,19 @@ std::size_t LowerBound(const CChunkedColumn<std::uint32_t>& times, std::uint32_t
 
 }  // namespace
 
-std::vector<SeriesPoint> CDecimator::Decimate(const CChunkedColumn<std::uint32_t>& times,
-                                              const CChunkedColumn<double>& values, std::uint32_t from,
-                                              std::uint32_t to, unsigned pixels, const CExtremesIndex* index) {
+namespace {
+
+// One run of rows [runBegin, runEnd) whose times never go back.
+void DecimateRun(const CChunkedColumn<std::uint32_t>& times, const CChunkedColumn<double>& values,
+                 std::size_t runBegin, std::size_t runEnd, std::uint32_t from, std::uint32_t to, unsigned pixels,
+                 const CExtremesIndex* index, std::vector<SeriesPoint>& out) {
     constexpr std::size_t kBlock = CExtremesIndex::kBlockRows;
-    if (index && index->Blocks() * kBlock < values.size()) index = nullptr;
-    std::vector<SeriesPoint> out;
-    const std::size_t n = std::min(times.size(), values.size());
-    if (n == 0 || to < from || pixels == 0) return out;
-    std::size_t begin = LowerBound(times, from), end = LowerBound(times, to);
+    const std::size_t n = runEnd;
+    const std::size_t first = out.size();
+    std::size_t begin = LowerBound(times, from, runBegin, runEnd), end = LowerBound(times, to, runBegin, runEnd);
     while (end < n && times[end] <= to) ++end;
     // One row beyond each edge, the nearest with a number.
-    for (std::size_t r = begin; r-- > 0;)
+    for (std::size_t r = begin; r-- > runBegin;)
         if (!std::isnan(values[r])) {
             out.push_back({times[r], values[r], r});
             break;
@@ -42,7 +43,7 @@ std::vector<SeriesPoint> CDecimator::Decimate(const CChunkedColumn<std::uint32_t
         return std::min(pixels - 1, static_cast<unsigned>(static_cast<double>(t - from) * pixels / span));
     };
     // Each pixel column's rows end where the bucket of the time first exceeds it (times are in
-    // order): a binary search per column, then a plain scan of its values.
+    // order within the run): a binary search per column, then a plain scan of its values.
     std::size_t r = begin;
     while (r < end) {
         const unsigned bucket = bucketOf(times[r]);
@@ -84,6 +85,27 @@ std::vector<SeriesPoint> CDecimator::Decimate(const CChunkedColumn<std::uint32_t
             out.push_back({times[k], values[k], k});
             break;
         }
+    if (out.size() > first && runBegin > 0) out[first].newRun = true;
+}
+
+}  // namespace
+
+std::vector<SeriesPoint> CDecimator::Decimate(const CChunkedColumn<std::uint32_t>& times,
+                                              const CChunkedColumn<double>& values, std::uint32_t from,
+                                              std::uint32_t to, unsigned pixels, const CExtremesIndex* index) {
+    constexpr std::size_t kBlock = CExtremesIndex::kBlockRows;
+    if (index && index->Blocks() * kBlock < values.size()) index = nullptr;
+    std::vector<SeriesPoint> out;
+    const std::size_t n = std::min(times.size(), values.size());
+    if (n == 0 || to < from || pixels == 0) return out;
+    // The runs between the places where time goes back. (The index serves each run: only blocks
+    // that lie wholly within a pixel column's rows of one run are taken from it.)
+    std::size_t runBegin = 0;
+    for (std::size_t r = 1; r <= n; ++r) {
+        if (r < n && times[r] >= times[r - 1]) continue;
+        DecimateRun(times, values, runBegin, r, from, to, pixels, index, out);
+        runBegin = r;
+    }
     return out;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // A series thinned for a chart of a given width: per pixel column the rows with the smallest and
-// the largest value, in time order, so every peak and dip stays visible however many rows fall
-// into one pixel. Rows without a number are skipped.
+// the largest value, in row order, so every peak and dip stays visible however many rows fall
+// into one pixel. Rows without a number are skipped. Where the file's time goes back (a PLC clock
+// set back), the rows after it are a run of their own, thinned on their own: no row is lost.
 
 #include <cstdint>
 #include <vector>
@@ -15,6 +16,7 @@ struct SeriesPoint {
     std::uint32_t time;
     double value;
     std::size_t row;
+    bool newRun = false;  // the first point after the file's time went back: no line leads to it
 };
 
 class CDecimator {

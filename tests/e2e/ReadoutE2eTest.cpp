@@ -9,6 +9,7 @@
 #include <fstream>
 #include <thread>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <functional>
@@ -336,7 +337,10 @@ TEST(ReadoutE2e, ARefusedRenameKeepsEveryRecordOnDisk) {
     // A backup that cannot be removed: a folder with something in it.
     fs::create_directories(BackupPath(desk.csv) / "keep");
     const std::string before = test::ReadFile(desk.csv);
-    EXPECT_FALSE(desk.Run().completed) << "records that did not reach the CSV are a failure";
+    const ReadoutRunResult r = desk.Run();
+    EXPECT_FALSE(r.completed) << "records that did not reach the CSV are a failure";
+    ASSERT_EQ(r.jobs.size(), 1u);
+    EXPECT_EQ(r.jobs[0].appended, 0u);
     EXPECT_EQ(test::ReadFile(desk.csv), before);
     EXPECT_EQ(test::ReadFile(CheckPath(desk.csv)), "") << "no status rows for records the CSV did not get";
     bool reported = false;
@@ -869,4 +873,42 @@ TEST(ReadoutE2e, OneReadOutPerFileAndPlcAtATime) {
     plc.sim->AdvanceClock(kPeriod);
     EXPECT_TRUE(desk.Run().completed) << LastMessage(desk.prompter);
     EXPECT_EQ(DataRows(desk.csv).size(), 5u);
+}
+
+// A check file that is no plain file (a pipe, a folder) is neither read nor written: the read-out
+// says so, goes on without it and saves the records.
+TEST(ReadoutE2e, ACheckFileThatIsNoPlainFileIsLeftAlone) {
+    Plc plc;
+    plc.sim->AdvanceClock(2 * kPeriod);
+    for (const bool pipe : {true, false}) {
+        Desk desk(plc.sim->Port());
+        if (pipe) ASSERT_EQ(mkfifo(CheckPath(desk.csv).c_str(), 0600), 0);
+        else fs::create_directories(CheckPath(desk.csv) / "keep");
+        ASSERT_TRUE(desk.Run().completed) << LastMessage(desk.prompter);
+        EXPECT_EQ(DataRows(desk.csv).size(), 3u);
+        EXPECT_TRUE(Told(desk.prompter, "'" + CheckPath(desk.csv).string() + "': ")) << pipe;
+    }
+}
+
+// A spreadsheet that saved the times without seconds: the last row's record (written at 20 s
+// past the minute) is not appended again, and the next one is.
+TEST(ReadoutE2e, ALastRowWithoutSecondsIsNotAppendedAgain) {
+    Plc plc;
+    plc.sim->AdvanceClock(2 * kPeriod);
+    Desk desk(plc.sim->Port());
+    ASSERT_TRUE(desk.Run().completed);
+    std::string saved;
+    for (std::string line : Lines(test::ReadFile(desk.csv))) {
+        if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) line.erase(line.find(":20;"), 3);
+        saved += line + "\n";
+    }
+    ASSERT_NE(saved.find(";22:43;"), std::string::npos);
+    desk.dir.Write("heat.csv", saved);
+    plc.sim->AdvanceClock(kPeriod);
+    const ReadoutRunResult r = desk.Run();
+    ASSERT_TRUE(r.completed) << LastMessage(desk.prompter);
+    ASSERT_EQ(r.jobs[0].appended, 1u);
+    const auto rows = DataRows(desk.csv);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[3].substr(0, 3), "03;");
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "readout/ArchiveCsv.h"
 #include "readout/PlcTime.h"
 #include "support/AnsiCodePage.h"
@@ -81,7 +83,9 @@ TEST(ArchiveCsv, OrderOfRows) {
         bool asks;
     } cases[] = {
         {"65535;01.02.2023;10:00:00;1;2;3\n00;01.02.2023;10:01:00;1;2;3\n", false},
-        {"07;01.02.2023;10:00:00;1;2;3\n05;01.02.2023;10:01:00;1;2;3\n", true},
+        {"55;01.02.2023;10:00:00;1;2;3\n00;01.02.2023;10:15:00;1;2;3\n", false},  // IDs restarted
+        {"07;01.02.2023;10:00:00;1;2;3\n05;01.02.2023;10:01:00;1;2;3\n", false},
+        {"07;01.02.2023;10:00:00;1;2;3\n05;01.02.2023;10:00:00;1;2;3\n", true},
         {"07;01.02.2023;10:00:00;1;2;3\n08;01.02.2023;09:00:00;1;2;3\n", true},
     };
     for (const auto& c : cases) {
@@ -97,7 +101,7 @@ TEST(ArchiveCsv, DataRowRecognitionAndNames) {
     std::uint16_t id;
     std::uint32_t t;
     EXPECT_TRUE(ParseDataRow("12;01.02.23;10:00:00;5", ";", id, t));
-    EXPECT_FALSE(ParseDataRow("12;01.02.23;10:00:00", ";", id, t)) << "the delimiter after the time is required";
+    EXPECT_TRUE(ParseDataRow("12;01.02.23;10:00:00", ";", id, t)) << "a spreadsheet drops empty cells at the end";
     EXPECT_FALSE(ParseDataRow("x;01.02.23;10:00:00;5", ";", id, t));
     EXPECT_TRUE(ParseDataRow("3||01/02/2023||1:2:3||x", "||", id, t));
     EXPECT_EQ(t, MakePlcTime(2023, 2, 1, 1, 2, 3));
@@ -269,6 +273,134 @@ TEST(ArchiveCsv, LongFilesAreReadAtTheirHeadAndTail) {
         EXPECT_EQ(p.state.lastTime, 1700000000 + 900 * c.lastRow) << c.name;
         if (c.lastRow < kRows) {
             EXPECT_LT(p.state.numRows, kRows / 4) << c.name << ": the rows between are not read";
+        }
+    }
+}
+
+namespace {
+
+// An archive file as a read-out leaves it: eight header rows, then six records a quarter of an
+// hour apart.
+std::string SavedArchive() {
+    std::string text = ";Popis:;;Teplo byt 1;Teplo byt 1\n;Jednotky:;;m3;kWh\n;Adresa:;;1;1\n"
+                       ";Seriove c.:;;12345678;12345678\n;C. kanalu:;;0;0\n;Format:;;0x4|4|0.001;0x4|4|0.01\n"
+                       ";ArchOrd:;;1;2\nid;datum;cas;;\n";
+    for (unsigned k = 0; k < 6; ++k)
+        text += DataRowPrefix(static_cast<std::uint16_t>(20 + k), 1767225600 + 900 * k, ";") + ";49089.6" +
+                std::to_string(k) + ";1234.5\n";
+    return text;
+}
+
+// Each line changed by `f(index, line)` (index 8 on: the data rows).
+std::string EachLine(const std::string& text, const std::function<std::string(std::size_t, std::string)>& f) {
+    std::string out;
+    std::size_t index = 0;
+    for (std::size_t at = 0; at < text.size(); ++index) {
+        const std::size_t end = text.find('\n', at);
+        out += f(index, text.substr(at, end - at)) + "\n";
+        at = end + 1;
+    }
+    return out;
+}
+
+std::string Replace(std::string s, const std::string& from, const std::string& to) {
+    for (std::size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size()) s.replace(at, from.size(), to);
+    return s;
+}
+
+std::string QuoteCells(const std::string& line) {
+    std::vector<std::string_view> cells;
+    SplitCsvRow(line, ";", cells);
+    std::string out;
+    for (std::size_t i = 0; i < cells.size(); ++i) out += (i ? ";\"" : "\"") + std::string(cells[i]) + "\"";
+    return out;
+}
+
+}  // namespace
+
+// What a spreadsheet does to an archive file saved again as CSV: every change either reads as the
+// original did (same rows, last ID and time) or is refused with its line and column; never is a
+// data row passed over (the file would look empty and every record would be appended again).
+TEST(ArchiveCsv, SpreadsheetSavesReadRightOrAreRefused) {
+    const std::string original = SavedArchive();
+    const auto data = [](std::function<std::string(std::string)> f) {
+        return [f](std::size_t i, std::string line) { return i >= 8 ? f(line) : line; };
+    };
+    const auto header = [](std::function<std::string(std::string)> f) {
+        return [f](std::size_t i, std::string line) { return i < 8 ? f(line) : line; };
+    };
+    // Czech dates and times as a spreadsheet writes them: no leading zeros.
+    const auto czechDate = [](std::string l) {
+        return Replace(Replace(Replace(l, ";01.01.2026;", ";1.1.2026;"), ";00:", ";0:"), ";01:", ";1:");
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string refused;  // the start of the message; empty: read as the original
+    } cases[] = {
+        {"as written", original, ""},
+        {"CR LF", Replace(original, "\n", "\r\n"), ""},
+        {"byte-order mark and CR LF", "\xEF\xBB\xBF" + Replace(original, "\n", "\r\n"), ""},
+        {"every cell quoted", EachLine(original, [](std::size_t, std::string l) { return QuoteCells(l); }), ""},
+        {"header cells quoted", EachLine(original, header(QuoteCells)), ""},
+        {"data cells quoted", EachLine(original, data(QuoteCells)), ""},
+        {"dates and times without leading zeros", EachLine(original, data(czechDate)), ""},
+        {"dates with spaces", EachLine(original, data([](std::string l) { return Replace(l, "01.01.2026", "1. 1. 2026"); })),
+         ""},
+        {"times without seconds",
+         EachLine(original, data([](std::string l) { return l.substr(0, 19) + l.substr(22); })), ""},
+        {"ISO dates", EachLine(original, data([](std::string l) { return Replace(l, "01.01.2026", "2026-01-01"); })),
+         ""},
+        {"decimal comma", EachLine(original, data([](std::string l) { return l.substr(0, 23) + Replace(l.substr(23), ".", ","); })), ""},
+        {"decimal comma and Czech dates, quoted",
+         EachLine(original, data([&](std::string l) { return QuoteCells(czechDate(l.substr(0, 23)) + Replace(l.substr(23), ".", ",")); })), ""},
+        {"empty cells at the ends of rows", EachLine(original, [](std::size_t, std::string l) { return l + ";;;"; }),
+         ""},
+        {"rows of empty cells at the end", original + ";;;;\n;;;;\n\"\";\"\";\"\"\n", ""},
+        {"date and time in one cell",
+         EachLine(original, data([](std::string l) { return l.substr(0, 13) + " " + l.substr(14); })),
+         "Neodpovída formát obsahu souboru (řádek 9, sloupec 2):\n  -> buňka obsahuje datum i čas, očekáváno "
+         "samotné datum."},
+        {"ISO date and time in one cell",
+         EachLine(original, data([](std::string l) { return Replace(l.substr(0, 13), "01.01.2026", "2026-01-01") + "T" + l.substr(14); })),
+         "Neodpovída formát obsahu souboru (řádek 9, sloupec 2):"},
+        {"the date as a serial number", EachLine(original, data([](std::string l) { return Replace(l, "01.01.2026", "46023"); })),
+         "Neodpovída formát obsahu souboru (řádek 9, sloupec 2):"},
+        {"the time as a fraction of a day",
+         Replace(original, "25;01.01.2026;01:15:00", "25;01.01.2026;0,052083333"),
+         "Neodpovída formát obsahu souboru (řádek 14, sloupec 3):\n  -> chybný obsah buňky, očekáván čas ve tvaru "
+         "hodina:minuta:sekunda."},
+        {"the ID as a decimal number", Replace(original, "\n23;", "\n23,0;"),
+         "Neodpovída formát obsahu souboru (řádek 12, sloupec 1):"},
+        {"the ID column left out", EachLine(original, data([](std::string l) { return l.substr(3); })),
+         "Neodpovída formát obsahu souboru (řádek 9, sloupec 1):"},
+        {"a month 13 (month first)", Replace(original, "\n22;01.01.2026", "\n22;01.13.2026"),
+         "Neodpovída formát obsahu souboru (řádek 11, sloupec 2):"},
+        {"a note below the rows", original + "Celkem;;;;\n",
+         "Neodpovída formát obsahu souboru (řádek 15, sloupec 1):\n  -> řádek za hlavičkou souboru není datovým "
+         "řádkem archivu."},
+        {"another delimiter", Replace(original, ";", ","), "Soubor používá oddělovač sloupců ',', nastavení ale určuje ';'."},
+        {"an empty line at the end", original + "\n",
+         "Neodpovída formát obsahu souboru (řádek 15, sloupec 1):\n  -> nalezen prázdný řádek, neplatný CSV soubor.."},
+    };
+    Parsed expected;
+    Parse(expected, original);
+    ASSERT_TRUE(expected.ok);
+    ASSERT_EQ(expected.state.numRows, 6u);
+    for (const Case& c : cases) {
+        Parsed p;
+        Parse(p, c.text);
+        if (c.refused.empty()) {
+            EXPECT_TRUE(p.ok) << c.name << ": " << ::testing::PrintToString(p.prompter.MessageTexts());
+            EXPECT_EQ(p.state.numRows, expected.state.numRows) << c.name;
+            EXPECT_EQ(p.state.firstId, expected.state.firstId) << c.name;
+            EXPECT_EQ(p.state.lastId, expected.state.lastId) << c.name;
+            EXPECT_EQ(p.state.lastTime, expected.state.lastTime) << c.name;
+            EXPECT_EQ(p.state.numColumns, 2u) << c.name;
+        } else {
+            EXPECT_FALSE(p.ok) << c.name;
+            ASSERT_EQ(p.prompter.messages.size(), 1u) << c.name;
+            EXPECT_EQ(p.prompter.messages[0].text.rfind(c.refused, 0), 0u) << c.name << ": " << p.prompter.messages[0].text;
         }
     }
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <map>
 #include <random>
 #include <set>
@@ -127,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                     5,
                     "03.03.2026 00:00:00",
                     "03.03.2026 02:00:00",
-                    3000,
+                    3600,
                     {},
                     {"1 1 1", "1 1 1"}}),
     [](const testing::TestParamInfo<SummaryCase>& info) { return std::string(info.param.name); });
@@ -165,6 +167,21 @@ TEST(ArchiveLoad, ALongFileIsReadWhole) {
     EXPECT_TRUE(s.gaps.empty());
     EXPECT_EQ(s.columns[0].max, 5999);
     EXPECT_EQ(data.values[1][3000], 4.5);
+}
+
+// A file a spreadsheet saved again (cells in quotes, dates without leading zeros, times without
+// seconds, decimal comma) shows the same rows and values.
+TEST(ArchiveLoad, ASpreadsheetSaveShowsTheSameValues) {
+    TempDir dir;
+    const auto csv = dir.Write("a.csv", Csv(";", 2, {"\"4\";\"1.3.2026\";\"10:00\";\"1,5\";\"2\"",
+                                                     "\"5\";\"1.3.2026\";\"10:15\";\"2,5\";\"3\""}));
+    CScriptedPrompter prompter;
+    CArchiveData data;
+    ASSERT_TRUE(LoadArchive(csv, data, prompter)) << ::testing::PrintToString(prompter.MessageTexts());
+    ASSERT_EQ(data.Rows(), 2u);
+    EXPECT_EQ(data.times[1], 1772360100u);
+    EXPECT_EQ(data.values[0][1], 2.5);
+    EXPECT_EQ(data.values[1][1], 3);
 }
 
 TEST(ArchiveLoad, CheckFileStatusesLandOnTheirRows) {
@@ -274,6 +291,61 @@ TEST(Decimation, KeepsEveryExtreme) {
             EXPECT_TRUE(kept.count(e.second)) << "max of column " << bucket;
         }
     }
+}
+
+// A clock set back: the rows after the reversal are a run of their own and none is lost; the
+// first point of the new run says so, and within each run the rows stay in order.
+TEST(Decimation, KeepsTheRowsOfEveryRunWhenTimeGoesBack) {
+    CChunkedColumn<std::uint32_t> times;
+    CChunkedColumn<double> values;
+    const std::uint32_t kHour = 3600, t0 = 1774746000;  // 29.03.2026 01:00
+    // Quarter-hours up to 03:15, then the clock back to 01:00 and on to 04:00.
+    for (std::uint32_t t = t0; t <= t0 + 2 * kHour + 900; t += 900) times.push_back(t), values.push_back(t / 900.0);
+    const std::size_t reversal = times.size();
+    for (std::uint32_t t = t0; t <= t0 + 3 * kHour; t += 900) times.push_back(t), values.push_back(t / 900.0 + 0.5);
+    CExtremesIndex index;
+    index.Build(values);
+    for (const CExtremesIndex* blocks : std::vector<const CExtremesIndex*>{nullptr, &index}) {
+        const auto points = CDecimator::Decimate(times, values, t0, t0 + 3 * kHour, 1000, blocks);
+        std::set<std::size_t> kept;
+        for (const SeriesPoint& p : points) kept.insert(p.row);
+        EXPECT_EQ(kept.size(), times.size()) << "every row, wide enough for each";
+        for (std::size_t i = 1; i < points.size(); ++i) {
+            EXPECT_EQ(points[i].newRun, points[i].row == reversal) << i;
+            if (!points[i].newRun) {
+                EXPECT_LT(points[i - 1].row, points[i].row);
+            }
+        }
+        EXPECT_FALSE(points.front().newRun);
+    }
+}
+
+// An archive that samples in bursts (the demo's second: every hour three records ten minutes
+// apart) has the period of its bursts, says so, and its steps between bursts are no gaps; a burst
+// that is missing is one.
+TEST(ViewSummary, ABurstArchiveHasThePeriodOfItsBursts) {
+    std::vector<std::string> rows;
+    unsigned id = 0;
+    for (unsigned hour = 0; hour < 6; ++hour) {
+        if (hour == 4) {
+            id += 3;
+            continue;
+        }
+        for (unsigned k = 0; k < 3; ++k)
+            rows.push_back(fmt::format("{:02};03.03.2026;{:02}:{}0:00;1;1", id++, hour, k));
+    }
+    TempDir dir;
+    const auto csv = dir.Write("a.csv", Csv(";", 2, rows));
+    CScriptedPrompter prompter;
+    CArchiveData data;
+    ASSERT_TRUE(LoadArchive(csv, data, prompter));
+    const CArchiveSummary s(data);
+    EXPECT_EQ(s.period, 3600u);
+    EXPECT_EQ(s.burstRecords, 3u);
+    EXPECT_EQ(s.burstStep, 600u);
+    ASSERT_EQ(s.gaps.size(), 1u);
+    EXPECT_EQ(GapText(s.gaps[0], s.period), "chybí ID 12–14 (3)");
+    EXPECT_NE(s.Text(data).find("perioda\t1:00:00\ndávka\t3 × 0:10:00\n"), std::string::npos) << s.Text(data);
 }
 
 TEST(ViewCli, SummaryForScripts) {
