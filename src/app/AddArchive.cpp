@@ -162,7 +162,11 @@ bool AddArchive(CAppState& app) {
 
     // 11. The values.
     ValueSelectionRequest selection{configPath, &meters, &datas};
+    const std::vector<SelectableItem> selectable = SelectableItems(datas);
     if (!p.SelectValues(selection)) return false;
+    // What the selection cannot tick is not archived, whatever the meter file said.
+    for (const SelectableItem& s : selectable)
+        if (!s.enabled) s.data->inUse = 0;
     if (!WriteMetersAndItems(item, meters, datas)) {
         p.Error("Neočkávaná chyba.");
         return false;
@@ -220,7 +224,7 @@ bool AddArchive(CAppState& app) {
     doc.child("VRX_Archives").attribute("NumItems").set_value(archives);
     std::string error;
     if (!SaveArchiveSettings(doc, settingsPath, error)) {
-        p.Error("Chyba při ukládání nastavení archivu.");
+        p.Error("Chyba při ukládání nastavení archivu." + (error.empty() ? std::string() : "\n" + error));
         return false;
     }
     app.rememberedSettingsFile = settingsPath.string();

@@ -31,6 +31,7 @@ bool ReopenLibraryConnection(CAppState& app, LibraryConnection& lib) {
     // Let go of the old link first: a USB device is held by one program (and one object) at a time.
     lib.device.reset();
     std::string error;
+    // Not cut short by a stop request: this opening exists to leave the PLC recording after one.
     const bool opened = OpenConnection(error, app.prompter, lib.settings, lib.device, app.listenAddress);
     app.prompter.SetStatus({});
     if (!opened || !lib.device) {
@@ -51,8 +52,8 @@ bool ReopenLibraryConnection(CAppState& app, LibraryConnection& lib) {
 bool OpenLibraryConnection(CAppState& app, const ConnectSettings& settings, LibraryConnection& lib) {
     CPrompter& p = app.prompter;
     std::string error;
-    if (!OpenConnection(error, p, settings, lib.device, app.listenAddress)) {
-        p.Error(ConnectionFailureText(settings, error));
+    if (!OpenConnection(error, p, settings, lib.device, app.listenAddress, nullptr, &app.stopRequest)) {
+        if (!app.stopRequest) p.Error(ConnectionFailureText(settings, error));
         return false;
     }
     lib.settings = settings;

@@ -57,8 +57,9 @@ bool ReadControlFile(CAppState& app, const ArchiveTypeEntry& type, ReadoutCfg& c
     bool useDialog = cfgPath.empty();
     for (;;) {
         if (useDialog) {
-            auto chosen = p.OpenFile({"Zvol řídící soubor pro vyčtení archivů.", "Soubory (*.cfg)|*.cfg||", "cfg", {},
-                                      true, false});
+            // After a file that did not read, the choice starts in its folder.
+            auto chosen = p.OpenFile({"Zvol řídící soubor pro vyčtení archivů.", "Soubory (*.cfg)|*.cfg||", "cfg",
+                                      cfgPath.empty() ? std::filesystem::path() : cfgPath.parent_path(), true, false});
             if (!chosen) return false;
             cfgPath = *chosen;
         }

@@ -124,12 +124,26 @@ MessageAnswer CCliPrompter::Message(MsgKind kind, const std::string& text, const
     err_ << KindLabel(kind) << ": ";
     if (!title.empty()) err_ << "[" << title << "] ";
     err_ << text << "\n";
+    std::optional<int> answer = q.buttons.size() == 1 ? std::optional<int>(1)
+                                : answerPolicy                ? answerPolicy(q)
+                                                              : std::nullopt;
+    int result = answer.value_or(0);
+    // Nobody is there to break a loop that asks the same and gets the same answer: the second
+    // time it is a fault of the program, and the question is closed instead.
+    std::vector<std::string> asked{std::to_string(static_cast<int>(kind)), text, std::to_string(result)};
+    asked.insert(asked.end(), q.buttons.begin(), q.buttons.end());
+    if (asked == lastAnswered_) {
+        lastAnswered_.clear();
+        err_ << std::flush;
+        ProgramError(__FILE__, __LINE__);
+        repeatRefused = true;
+        return {0, false};
+    }
+    lastAnswered_ = std::move(asked);
     if (q.buttons.size() == 1) {
         err_ << std::flush;
         return {1, true};
     }
-    std::optional<int> answer = answerPolicy ? answerPolicy(q) : std::nullopt;
-    int result = answer.value_or(0);
     std::size_t index = result == 1 ? 0 : result == 2 ? 2 : 1;
     if (index < q.buttons.size() && answer) err_ << "  -> " << q.buttons[index] << "\n";
     else err_ << "  -> (zavřeno)\n";

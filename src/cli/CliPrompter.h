@@ -57,6 +57,9 @@ public:
     std::istream* choiceInput = nullptr;
     // Raised when the user interrupts (Ctrl+C) while an operation runs.
     std::atomic<int>* stopFlag = nullptr;
+    // Set when a message came twice in a row and would have been answered the same way again
+    // (a loop that would never end); the second time it was closed instead.
+    bool repeatRefused = false;
 
     MessageAnswer Message(MsgKind kind, const std::string& text, const std::string& first,
                           const std::string* second, const std::string* third, const std::string& title,
@@ -102,6 +105,7 @@ private:
     bool barShown_ = false;
     std::string status_;
     std::string counter_;
+    std::vector<std::string> lastAnswered_;  // kind, text, answer and buttons of the last message
 };
 
 }  // namespace quillon::cli

@@ -25,7 +25,7 @@ struct AddArchiveArgs {
     std::string settings, meters, values = "all", start, csv, burst;
     unsigned records = 0;
     std::uint32_t period = 0, months = 0, weeks = 0;
-    bool once = false, force = false;
+    bool once = false, force = false, hasPeriod = false;
 };
 
 void SplitSeconds(std::uint32_t total, std::string& days, unsigned& h, unsigned& m, unsigned& s) {
@@ -34,6 +34,30 @@ void SplitSeconds(std::uint32_t total, std::string& days, unsigned& h, unsigned&
     h = total / 3600;
     m = total % 3600 / 60;
     s = total % 60;
+}
+
+// The longest main interval (2190 days and 23:59:59) and burst interval (47 days and 23:59:59).
+constexpr std::uint64_t kMaxPeriod = 2190ull * 86400 + 86399;
+constexpr std::uint64_t kMaxBurstInterval = 47ull * 86400 + 86399;
+
+bool InRange(const char* option, std::uint64_t value, std::uint64_t low, std::uint64_t high) {
+    if (value >= low && value <= high) return true;
+    std::cerr << option << ": " << value << " is outside " << low << ".." << high << "\n";
+    return false;
+}
+
+// "YYYY-MM-DD HH:MM:SS": a real date and time from 2000-01-01 to 2099-12-31, as the archiving
+// times take it.
+bool StartTime(const std::string& text, unsigned& y, unsigned& mo, unsigned& d, unsigned& h, unsigned& mi,
+               unsigned& s) {
+    int used = 0;
+    if (std::sscanf(text.c_str(), "%4u-%2u-%2u %2u:%2u:%2u%n", &y, &mo, &d, &h, &mi, &s, &used) != 6 ||
+        used != static_cast<int>(text.size()))
+        return false;
+    if (y < 2000 || y > 2099 || mo < 1 || mo > 12 || h > 23 || mi > 59 || s > 59) return false;
+    static const unsigned days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = y % 4 == 0;  // 2000 is a leap year; no century year other than it is in range
+    return d >= 1 && d <= days[mo - 1] + (mo == 2 && leap ? 1 : 0);
 }
 
 // "all" or "0,3,4": the value numbers to record.
@@ -58,15 +82,24 @@ int RunAddArchive(const AddArchiveArgs& a) {
         return 2;
     }
     unsigned y, mo, d, h, mi, s;
-    if (std::sscanf(a.start.c_str(), "%u-%u-%u %u:%u:%u", &y, &mo, &d, &h, &mi, &s) != 6) {
-        std::cerr << "--start: expected \"YYYY-MM-DD HH:MM:SS\"\n";
+    if (!StartTime(a.start, y, mo, d, h, mi, s)) {
+        std::cerr << "--start: expected a date and time \"YYYY-MM-DD HH:MM:SS\" from 2000-01-01 00:00:00 to "
+                     "2099-12-31 23:59:59\n";
         return 2;
     }
     unsigned burstCount = 0, burstSeconds = 0;
-    if (!a.burst.empty() && std::sscanf(a.burst.c_str(), "%ux%u", &burstCount, &burstSeconds) != 2) {
+    int used = 0;
+    if (!a.burst.empty() && (std::sscanf(a.burst.c_str(), "%ux%u%n", &burstCount, &burstSeconds, &used) != 2 ||
+                             used != static_cast<int>(a.burst.size()))) {
         std::cerr << "--burst: expected COUNTxSECONDS, e.g. 3x600\n";
         return 2;
     }
+    // Every value is checked before the task starts: the task's own dialogs would ask again.
+    if (!InRange("--records", a.records, 1, 65535) || (a.hasPeriod && !InRange("--period", a.period, 60, kMaxPeriod)) ||
+        (a.months && !InRange("--months", a.months, 1, 72)) || (a.weeks && !InRange("--weeks", a.weeks, 1, 312)) ||
+        (!a.burst.empty() && (!InRange("--burst COUNT", burstCount, 1, 31) ||
+                              !InRange("--burst SECONDS", burstSeconds, 60, kMaxBurstInterval))))
+        return 2;
     prompter.filePaths = {a.settings, a.meters, a.csv};
     prompter.answerPolicy = [&](const Question& q) -> std::optional<int> {
         if (q.text.rfind("Opravdu pokračovat ?", 0) == 0) return 1;  // the meter file was named explicitly
@@ -123,7 +156,7 @@ int RunAddArchive(const AddArchiveArgs& a) {
         }
         return true;
     };
-    if (!AddArchive(app)) return 1;
+    if (!AddArchive(app) || prompter.repeatRefused) return 1;
     std::cout << "archiv přidán: " << a.settings << " (CSV: " << a.csv << ")\n";
     return 0;
 }
@@ -156,7 +189,7 @@ int RunUpload(UploadArgs& a) {
         if (q.text.rfind("Předchozí zápis nastavení archivu do automatu nebyl dokončen", 0) == 0) return 1;
         return std::nullopt;
     };
-    if (!UploadArchiveSettings(app)) return 1;
+    if (!UploadArchiveSettings(app) || prompter.repeatRefused) return 1;
     std::cout << "nastavení nahráno: " << a.settings << "\n";
     return 0;
 }
@@ -180,15 +213,15 @@ void AddConfigCommands(CLI::App& app, CommandList& commands) {
                     "\"all\" (every item in use in the meter configuration) or the value numbers to record, "
                     "e.g. 0,2,5: the VID numbers of the settings file, the items in use counted from 0");
     add->add_option("--records", a->records, "capacity of the archive in records (1..65535)")->required();
-    auto* period = add->add_option("--period", a->period, "record every SECONDS");
-    auto* months = add->add_option("--months", a->months, "record at the same time every N months");
-    auto* weeks = add->add_option("--weeks", a->weeks, "record at the same time every N weeks");
+    auto* period = add->add_option("--period", a->period, "record every SECONDS (60..189302399: up to 2190 days)");
+    auto* months = add->add_option("--months", a->months, "record at the same time every N months (1..72)");
+    auto* weeks = add->add_option("--weeks", a->weeks, "record at the same time every N weeks (1..312)");
     auto* once = add->add_flag("--once", a->once, "record only once");
     period->excludes(months, weeks, once);
     months->excludes(weeks, once);
     weeks->excludes(once);
-    add->add_option("--burst", a->burst, "after each record, COUNTxSECONDS extra records (e.g. 3x600)");
-    add->add_option("--start", a->start, "start of archiving, PLC time \"YYYY-MM-DD HH:MM:SS\"")->required();
+    add->add_option("--burst", a->burst, "after each record, COUNTxSECONDS extra records (e.g. 3x600; 1..31 x 60..4147199)");
+    add->add_option("--start", a->start, "start of archiving, PLC time \"YYYY-MM-DD HH:MM:SS\" (2000-01-01 .. 2099-12-31)")->required();
     add->add_option("--csv", a->csv, "the archive's new CSV file")->required();
     add->add_flag("--force", a->force, "overwrite an existing CSV file");
     commands.push_back({add, [a, add] {
@@ -196,6 +229,7 @@ void AddConfigCommands(CLI::App& app, CommandList& commands) {
                                 std::cerr << "one of --period, --months, --weeks, --once is required\n";
                                 return 2;
                             }
+                            a->hasPeriod = add->count("--period") != 0;
                             return RunAddArchive(*a);
                         }});
 }

@@ -51,6 +51,8 @@ public:
     int lastError = 0;
     std::string lastErrorText;       // complete, ready to show
     std::atomic<int> abortRequest{0};
+    // A stop request of the task, when set: it ends a call's wait as abortRequest does (and stays).
+    const std::atomic<int>* stopRequest = nullptr;
 
     // Held for the whole of every memory and bit call, whichever thread makes it. The keep-alive
     // tick runs only when it can take it at once, so a tick never interleaves with a transfer

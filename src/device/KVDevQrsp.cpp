@@ -200,7 +200,9 @@ void CKVDevQrsp::Transfer(QRSP_CALL_X& call) {
         link.BeginCall();
         call.setup = 0;
     }
-    const IQrspLink::CancelCheck cancelled = [&] { return call.cancel.load() != 0 || abortRequest.load() != 0; };
+    const IQrspLink::CancelCheck cancelled = [&] {
+        return call.cancel.load() != 0 || abortRequest.load() != 0 || (stopRequest && stopRequest->load() != 0);
+    };
     auto stop = [&](int error) {
         if (error == qrsp::ErrCancelled) abortRequest = 0;
         call.error = error;

@@ -17,9 +17,11 @@ namespace {
 constexpr int kListenTimeoutMs = 7000;
 constexpr int kConnectTimeoutMs = 4000;
 constexpr int kWaitStepMs = 300;
+constexpr int kStopWaitStepMs = 50;  // how often a stop request is looked at while waiting
 
 bool OpenTcp(std::string& errorText, CPrompter& prompter, const ConnectSettings& settings,
-             std::unique_ptr<CKVDev>& connection, const std::string& listenAddress) {
+             std::unique_ptr<CKVDev>& connection, const std::string& listenAddress,
+             const std::atomic<int>* stopRequest) {
     auto owned = std::make_unique<CKVDevTcp>();
     CKVDevTcp& tcp = *owned;
     connection = std::move(owned);
@@ -46,6 +48,10 @@ bool OpenTcp(std::string& errorText, CPrompter& prompter, const ConnectSettings&
     const std::int64_t start = TickCountMs();
     while (started) {
         tcp.Poll();
+        if (stopRequest && stopRequest->load() != 0) {
+            errorText = kOpeningStoppedText;
+            break;
+        }
         if (tcp.HasFailed()) {
             errorText = tcp.SocketErrorText();
             break;
@@ -61,7 +67,7 @@ bool OpenTcp(std::string& errorText, CPrompter& prompter, const ConnectSettings&
         }
         const auto elapsed = static_cast<unsigned>(std::clamp<std::int64_t>(TickCountMs() - start, 0, t));
         prompter.SetProgress({0, range, elapsed, false});
-        tcp.Wait(kWaitStepMs);
+        tcp.Wait(stopRequest ? kStopWaitStepMs : kWaitStepMs);
     }
     prompter.SetProgress({0, range, range, true});
     return false;
@@ -70,12 +76,14 @@ bool OpenTcp(std::string& errorText, CPrompter& prompter, const ConnectSettings&
 }  // namespace
 
 bool OpenConnection(std::string& errorText, CPrompter& prompter, const ConnectSettings& settings,
-                    std::unique_ptr<CKVDev>& connection, const std::string& listenAddress, IHidBackend* hid) {
+                    std::unique_ptr<CKVDev>& connection, const std::string& listenAddress, IHidBackend* hid,
+                    const std::atomic<int>* stopRequest) {
     switch (settings.Type) {
         case ConnectSettings::TypeTcp:
-            return OpenTcp(errorText, prompter, settings, connection, listenAddress);
+            return OpenTcp(errorText, prompter, settings, connection, listenAddress, stopRequest);
         case ConnectSettings::TypeUsb:
-            return OpenUsbConnection(errorText, prompter, settings, connection, hid ? *hid : SystemHidBackend());
+            return OpenUsbConnection(errorText, prompter, settings, connection, hid ? *hid : SystemHidBackend(),
+                                     stopRequest);
         case ConnectSettings::TypeDde: {
             auto dde = std::make_unique<CKVDevDde>(settings.ddeService);
             if (!dde->Open(errorText)) return false;

@@ -7,6 +7,7 @@
 
 #include "device/ConnectSettings.h"
 #include "device/KVDevUsb.h"
+#include "device/OpenConnection.h"
 #include "device/ValueType.h"
 #include "support/Prompter.h"
 
@@ -60,17 +61,25 @@ std::string UsbBusyText(const std::string& path) {
 }
 
 bool OpenUsbConnection(std::string& errorText, CPrompter& prompter, const ConnectSettings& settings,
-                       std::unique_ptr<CKVDev>& connection, IHidBackend& hid) {
+                       std::unique_ptr<CKVDev>& connection, IHidBackend& hid,
+                       const std::atomic<int>* stopRequest) {
     std::vector<std::unique_ptr<CKVDevUsb>> found;
     std::vector<UsbOpenFailure> failures;
     EnumerateUsbDevices(hid, prompter, found, CKVDevUsb::kVendorId, CKVDevUsb::kProductId, &failures);
 
+    auto stopped = [&] { return stopRequest && stopRequest->load() != 0; };
     std::erase_if(found, [&](const std::unique_ptr<CKVDevUsb>& device) {
+        if (stopped()) return true;
+        device->stopRequest = stopRequest;  // a stop ends the wait for a device that does not answer
         std::string manufacturer;
         return !device->ReadManufacturer(manufacturer) || manufacturer != kManufacturer ||
                !Identify(*device, settings.qrspDevNumber);
     });
 
+    if (stopped()) {
+        errorText = kOpeningStoppedText;
+        return false;
+    }
     if (found.empty()) {
         auto refused = [&](HidOpenRefusal kind) {
             return std::find_if(failures.begin(), failures.end(), [&](auto& f) { return f.refusal == kind; });
@@ -96,6 +105,7 @@ bool OpenUsbConnection(std::string& errorText, CPrompter& prompter, const Connec
         }
         chosen = static_cast<std::size_t>(*answer);
     }
+    found[chosen]->stopRequest = nullptr;  // the task decides what a stop means for its calls
     connection = std::move(found[chosen]);
     return true;
 }

@@ -1,5 +1,7 @@
 #include "ui/AppDlg.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -22,6 +24,7 @@
 #include "app/UploadRun.h"
 #include "ui/AboutDlg.h"
 #include "ui/ArchiveViewDlg.h"
+#include "ui/DialogPictTxtBtn.h"
 #include "ui/DlgAppSettings.h"
 #include "ui/DlgVrxConnectSettings.h"
 #include "ui/Pictures.h"
@@ -34,6 +37,11 @@ namespace {
 QPushButton* TaskButton(const QString& text) {
     auto* b = new QPushButton(text);
     b->setMinimumHeight(b->sizeHint().height() + 6);
+    // Room around the longest line: the style's own padding lets a long label touch the edges.
+    int widest = 0;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        widest = std::max(widest, b->fontMetrics().horizontalAdvance(line));
+    b->setMinimumWidth(widest + 28);
     return b;
 }
 }  // namespace
@@ -156,9 +164,14 @@ void CAppDlg::TaskEnded() {
     task_->wait();
     delete task_;
     task_ = nullptr;
+    if (closeQuestion_) closeQuestion_->done(QDialog::Rejected);  // nothing left to interrupt
+    if (closeWhenDone_) {
+        Q_EMIT taskFinished();
+        close();
+        return;
+    }
     SetTaskButtonsEnabled(true);
     Q_EMIT taskFinished();
-    if (closeWhenDone_) close();
 }
 
 void CAppDlg::OnReadout() {
@@ -226,6 +239,7 @@ void CAppDlg::OnAbout() {
 }
 
 void CAppDlg::contextMenuEvent(QContextMenuEvent* event) {
+    if (closeWhenDone_) return;
     // The window manager's menu of the caption is not ours to extend; the About item is here.
     QMenu menu(this);
     menu.addAction(QStringLiteral("&O programu..."), this, &CAppDlg::OnAbout);
@@ -234,18 +248,11 @@ void CAppDlg::contextMenuEvent(QContextMenuEvent* event) {
 
 void CAppDlg::closeEvent(QCloseEvent* event) {
     if (task_ && !closeWhenDone_) {
-        if (state_->communicating) {
-            const std::string no = "Ne";
-            MessageAnswer a = prompter_->Message(MsgKind::Warning, "Probíhá komunikace s automatem, opravdu zavřít ?",
-                                                 "Ano", &no, nullptr, {}, true);
-            if (a.result != 1) {
-                event->ignore();
-                return;
-            }
+        if (state_->communicating && !AskClose()) {
+            event->ignore();
+            return;
         }
-        // The task is asked to stop; the window closes once it has ended.
-        state_->stopRequest = 1;
-        closeWhenDone_ = true;
+        if (task_) BeginStopping();
     }
     if (task_) {
         event->ignore();
@@ -253,6 +260,35 @@ void CAppDlg::closeEvent(QCloseEvent* event) {
     }
     event->accept();
     QDialog::closeEvent(event);
+}
+
+bool CAppDlg::AskClose() {
+    // The task's windows wait behind the question; a task that ends meanwhile answers it.
+    prompter_->HoldTaskWindows(true);
+    QApplication::beep();
+    CDialogPictTxtBtn question(this);
+    const QString no = QStringLiteral("Ne");
+    ConfigureMessage(question, MsgKind::Warning, QStringLiteral("Probíhá komunikace s automatem, opravdu zavřít ?"),
+                     QStringLiteral("Ano"), &no, nullptr, {}, true);
+    closeQuestion_ = &question;
+    question.exec();
+    closeQuestion_ = nullptr;
+    const bool close = !task_ || question.result == 1;
+    // The stop is requested before the held windows go on, so that they see it.
+    if (close && task_) BeginStopping();
+    prompter_->HoldTaskWindows(false);
+    return close;
+}
+
+void CAppDlg::BeginStopping() {
+    if (closeWhenDone_) return;
+    state_->stopRequest = 1;
+    closeWhenDone_ = true;
+    prompter_->RequestStop();
+    // The task's own status texts would hide that the window is closing.
+    prompter_->SetMainView({nullptr, nullptr, bar_});
+    status_->setText(QStringLiteral("Ukončování komunikace s automatem..."));
+    SetTaskButtonsEnabled(false);
 }
 
 }  // namespace quillon::ui

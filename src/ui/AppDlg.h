@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include <QPointer>
+
 #include "app/AppState.h"
 #include "ui/Dialog.h"
 
@@ -44,6 +46,7 @@ public:
     QLabel* ArchiveCounter() const { return counter_; }
     QMenu* SettingsMenu() const { return menu_; }
     bool TaskRunning() const { return task_ != nullptr; }
+    bool Closing() const { return closeWhenDone_; }
 
     // Loads the settings and selects the archive type, as the window does when it opens.
     void InitDialog();
@@ -58,6 +61,8 @@ public:
     // The archive viewer on a CSV file the user picks (or on `path` when given).
     void OnViewArchive(const QString& path = {});
     void OnAbout();
+    // Runs `task` on the task thread; the task buttons stay disabled until it has ended.
+    void StartTask(std::function<void()> task);
 
 Q_SIGNALS:
     void taskFinished();
@@ -67,10 +72,13 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    void StartTask(std::function<void()> task);
     void TaskEnded();
     void SetTaskButtonsEnabled(bool enabled);
     void ShowSettingsMenu();
+    // The close question while the task talks to the PLC; true to close.
+    bool AskClose();
+    // Asks the task to stop and shows that the window closes when it has.
+    void BeginStopping();
 
     std::unique_ptr<CQtPrompter> prompter_;
     std::unique_ptr<CAppState> state_;
@@ -83,6 +91,7 @@ private:
     QLabel *status_, *counter_;
     QThread* task_ = nullptr;
     bool closeWhenDone_ = false;
+    QPointer<QDialog> closeQuestion_;
 };
 
 }  // namespace quillon::ui

@@ -11,14 +11,29 @@
 
 #include <fmt/format.h>
 
+#include "config/ArchiveSettingsFile.h"
 #include "ui/Pictures.h"
 #include "ui/VersatileTreeCtrl.h"
+#include "ui/WrappedToolTip.h"
 
 namespace quillon::ui {
 
 namespace {
 constexpr int kItemIndexRole = Qt::UserRole + 1;  // index into the selectable items; −1 for a meter
+
+// A "+4B" item holds four more bytes of the value its channel item starts: which one, in words.
+QString ContinuationToolTip(const _mbus_dataDsc& channel) {
+    std::string unit;
+    double multiplier = 1;
+    ReadUnitMarker(channel.text, unit, multiplier);
+    const std::string text = channel.text.substr(0, channel.text.find("@Unit("));
+    QString tip = QStringLiteral("Pokračování hodnoty kanálu %1: %2")
+                      .arg(channel.channel)
+                      .arg(QString::fromStdString(text).trimmed());
+    if (!unit.empty()) tip += QStringLiteral(" [%1]").arg(QString::fromStdString(unit));
+    return WrappedToolTip(tip, 300);
 }
+}  // namespace
 
 CCustomTreeCtrlDlg::CCustomTreeCtrlDlg(ValueSelectionRequest& request, QWidget* parent)
     : CDialog(parent), request_(request) {
@@ -94,6 +109,7 @@ bool CCustomTreeCtrlDlg::Fill() {
     _mbus_meterDsc* meter = nullptr;
     QTreeWidgetItem* meterItem = nullptr;
     QTreeWidgetItem* channelItem = nullptr;
+    const _mbus_dataDsc* channelData = nullptr;
     for (std::size_t i = 0; i < items_.size(); ++i) {
         const SelectableItem& s = items_[i];
         _mbus_dataDsc& d = *s.data;
@@ -110,14 +126,18 @@ bool CCustomTreeCtrlDlg::Fill() {
         }
         QTreeWidgetItem* item;
         if (s.channelItem) {
+            channelData = &d;
             item = channelItem = tree_->InsertItem(
                 meterItem, QString::fromStdString(fmt::format("kanál ({}) \t{}", d.channel, d.text)), true, s.enabled,
                 s.enabled, false);
         } else {
             item = tree_->InsertItem(channelItem, QStringLiteral("+4B"), true, s.enabled, s.enabled, false);
+            item->setToolTip(0, ContinuationToolTip(*channelData));
         }
         item->setData(0, kItemIndexRole, static_cast<int>(i));
         d.treeItem = item;
+        // Shown unticked, so not archived: the mark follows the tree from the start.
+        if (!s.enabled) d.inUse = 0;
     }
     if (tree_->topLevelItemCount()) tree_->scrollToItem(tree_->topLevelItem(0), QAbstractItemView::PositionAtTop);
     return true;

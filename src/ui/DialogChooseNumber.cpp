@@ -1,5 +1,7 @@
 #include "ui/DialogChooseNumber.h"
 
+#include "ui/EditNumeric.h"
+
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -7,7 +9,7 @@
 namespace quillon::ui {
 
 CDialogChooseNumber::CDialogChooseNumber(QWidget* parent) : CDialogPositionable(parent) {
-    edit_ = new QLineEdit;
+    edit_ = new CEditNumeric;
     edit_->setMinimumWidth(160);
     auto* ok = new QPushButton(QStringLiteral("OK"));
     connect(ok, &QPushButton::clicked, this, [this] {

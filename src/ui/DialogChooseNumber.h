@@ -5,9 +5,9 @@
 
 #include "ui/DialogPositionable.h"
 
-class QLineEdit;
-
 namespace quillon::ui {
+
+class CEditNumeric;
 
 class CDialogChooseNumber : public CDialogPositionable {
     Q_OBJECT
@@ -22,10 +22,10 @@ public:
 
     int exec() override;
     void Build();
-    QLineEdit* Edit() const { return edit_; }
+    CEditNumeric* Edit() const { return edit_; }
 
 private:
-    QLineEdit* edit_ = nullptr;
+    CEditNumeric* edit_ = nullptr;
 };
 
 }  // namespace quillon::ui

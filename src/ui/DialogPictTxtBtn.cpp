@@ -169,7 +169,9 @@ void ConfigureMessage(CDialogPictTxtBtn& d, MsgKind kind, const QString& text, c
     const QScreen* screen = QGuiApplication::primaryScreen();
     const int screenWidth = screen ? screen->geometry().width() : 1024;
     d.maxWidth = std::max(200, screenWidth * 3 / 7);
-    d.wrapWidth = d.maxWidth - 80;
+    // Beside the picture block (80) and the text's right margin (40) a text wrapped at the widest
+    // still keeps its margin inside the widest dialog.
+    d.wrapWidth = d.maxWidth - 120;
     d.picture = MessagePicture(kind, d.devicePixelRatioF());
     d.background = QColor(255, 255, 255);
     d.arrangement = !d.third.isEmpty() && !d.second.isEmpty() ? CDialogPictTxtBtn::Centred

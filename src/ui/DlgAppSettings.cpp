@@ -11,6 +11,7 @@
 
 #include "support/EscapedText.h"
 #include "support/Prompter.h"
+#include "ui/WrappedToolTip.h"
 
 namespace quillon::ui {
 
@@ -21,12 +22,12 @@ CDlgAppSettings::CDlgAppSettings(AppSettings& settings, CPrompter& prompter, QWi
     auto* grid = new QGridLayout(group);
     delimEdit_ = new QLineEdit;
     delimEdit_->setMaxLength(12);
-    delimEdit_->setToolTip(QStringLiteral(
-        "Vlastní oddělovací znak nebo retězec znaků. Namísto znaku '\\' zadej '\\\\', namísto tabulátoru zadej '\\t' ."));
+    delimEdit_->setToolTip(WrappedToolTip(QStringLiteral(
+        "Vlastní oddělovací znak nebo retězec znaků. Namísto znaku '\\' zadej '\\\\', namísto tabulátoru zadej '\\t' .")));
     decimalEdit_ = new QLineEdit;
     decimalEdit_->setMaxLength(1);
     decimalEdit_->setToolTip(
-        QStringLiteral("Jako oddělovač lze zadat znak ',' nebo '.' tj. desetinnou čárku nebo tečku."));
+        WrappedToolTip(QStringLiteral("Jako oddělovač lze zadat znak ',' nebo '.' tj. desetinnou čárku nebo tečku.")));
     delimSystem_ = new QCheckBox(QStringLiteral("Převzít ze systému"));
     decimalSystem_ = new QCheckBox(QStringLiteral("Převzít ze systému"));
     grid->addWidget(new QLabel(QStringLiteral("Oddělovač sloupců")), 0, 0);

@@ -1,5 +1,9 @@
 #include "ui/DlgArchSelNumRec.h"
 
+#include <algorithm>
+
+#include <QApplication>
+
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -11,7 +15,6 @@ namespace quillon::ui {
 CDlgArchSelNumRec::CDlgArchSelNumRec(RecordCountRequest& request, QWidget* parent)
     : CDialogPositionable(parent), request_(request) {
     if (!request.title.empty()) setWindowTitle(QString::fromStdString(request.title));
-    setMinimumWidth(fontMetrics().horizontalAdvance(windowTitle()) + 90);
     QFont font(QStringLiteral("Tahoma"));
     font.setStyleHint(QFont::SansSerif);
     font.setPointSize(10);
@@ -19,7 +22,13 @@ CDlgArchSelNumRec::CDlgArchSelNumRec(RecordCountRequest& request, QWidget* paren
     edit_ = new CEditNumeric;
     edit_->revealKey = Qt::NoModifier;
     estimate_ = new QLabel;
-    estimate_->setMinimumWidth(QFontMetrics(font).horizontalAdvance(QStringLiteral("-- zadej číslo od 1 d 65535 --")) + 8);
+    // Wide enough for the whole caption too: the window manager's title font is bold and the
+    // caption shares the bar with its buttons.
+    QFont caption = QApplication::font();
+    caption.setBold(true);
+    estimate_->setMinimumWidth(
+        std::max(QFontMetrics(font).horizontalAdvance(QStringLiteral("-- zadej číslo od 1 d 65535 --")) + 8,
+                 QFontMetrics(caption).horizontalAdvance(windowTitle()) + 110));
     ok_ = new QPushButton(QStringLiteral("OK"));
     auto* layout = new QGridLayout(this);
     layout->addWidget(edit_, 0, 0);

@@ -4,8 +4,10 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDateTime>
+#include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimeEdit>
@@ -17,9 +19,28 @@
 namespace quillon::ui {
 
 namespace {
+// A click into a date or time field selects the section under it, so that the digits typed next
+// replace it (with only the cursor placed, a full section takes no more digits).
+class SectionOnClick : public QObject {
+public:
+    explicit SectionOnClick(QDateTimeEdit* edit) : QObject(edit), edit_(edit) {
+        if (QLineEdit* line = edit->findChild<QLineEdit*>()) line->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease)
+            QMetaObject::invokeMethod(
+                edit_, [e = edit_] { e->setSelectedSection(e->currentSection()); }, Qt::QueuedConnection);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QDateTimeEdit* edit_;
+};
+
 QTimeEdit* TimeEdit(const QTime& t) {
     auto* e = new QTimeEdit(t);
     e->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    new SectionOnClick(e);
     return e;
 }
 CEditNumeric* Count(const QString& text) {
@@ -38,6 +59,7 @@ CDlgArchTimeSetup::CDlgArchTimeSetup(ArchiveTimesRequest& request, CPrompter& pr
     startDate_ = new QDateEdit(now.date());
     startDate_->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     startDate_->setCalendarPopup(true);
+    new SectionOnClick(startDate_);
     startDate_->setDateRange(QDate(2000, 1, 1), QDate(2099, 12, 31));
     startTime_ = TimeEdit(now.time());
     interval_ = TimeEdit(QTime(0, 0, 0));

@@ -1,6 +1,8 @@
 #pragma once
 // A resizable window that shows a text to read or copy.
 
+#include <QFont>
+
 #include "ui/Dialog.h"
 
 class QPlainTextEdit;
@@ -14,6 +16,8 @@ public:
 
     void SetText(const QString& title, const QString& text);
     QPlainTextEdit* Edit() const { return edit_; }
+    // "Courier New" 10 pt, or the system's fixed font when it is missing.
+    static QFont TextFont();
 
 private:
     QPlainTextEdit* edit_ = nullptr;

@@ -85,7 +85,8 @@ CDlgVrxConnectSettings::CDlgVrxConnectSettings(ConnectSettings& settings, const 
     station_->setText(QString::fromStdString(settings.qrspDev));
     ip_->SetText(QString::fromStdString(settings.tcpIP));
     port_->setText(QString::fromStdString(settings.tcpPort));
-    password_->setText(QString::fromStdString(settings.tcpPasswd));
+    // No password is stored as 0; an empty field shows it (not a bullet for the 0).
+    password_->setText(settings.tcpPasswd == "0" ? QString() : QString::fromStdString(settings.tcpPasswd));
     service_->setText(QString::fromStdString(settings.ddeService));
     const bool allowed = (settings.Type == ConnectSettings::TypeTcp && request.tcpAllowed) ||
                          (settings.Type == ConnectSettings::TypeUsb && request.usbAllowed) ||

@@ -49,10 +49,35 @@ void CQtPrompter::Post(std::function<void()> f) {
     QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection);
 }
 
+void CQtPrompter::Deliver(std::function<void()> job) {
+    QMetaObject::invokeMethod(this, [this, job = std::move(job)] { RunOrHold(job); }, Qt::QueuedConnection);
+}
+
+void CQtPrompter::RunOrHold(std::function<void()> job) {
+    if (held_) return heldJobs_.push_back(std::move(job));
+    job();
+}
+
+void CQtPrompter::HoldTaskWindows(bool hold) {
+    held_ = hold;
+    if (hold) return;
+    // Queued again, so that they open once the code that held them has returned.
+    while (!heldJobs_.empty()) {
+        Deliver(std::move(heldJobs_.front()));
+        heldJobs_.pop_front();
+    }
+}
+
+void CQtPrompter::RequestStop() {
+    stopping_ = true;
+    if (runningProgress_) runningProgress_->cancel = 1;
+}
+
 MessageAnswer CQtPrompter::Message(MsgKind kind, const std::string& text, const std::string& first,
                                    const std::string* second, const std::string* third, const std::string& title,
                                    bool noClose) {
     return OnUi([&] {
+        if (kind == MsgKind::Error && stopping_) return MessageAnswer{0, false};
         const QString s = second ? Q(*second) : QString(), t = third ? Q(*third) : QString();
         return ShowMessage(Owner(), kind, Q(text), Q(first), second ? &s : nullptr, third ? &t : nullptr, Q(title),
                            noClose);
@@ -203,7 +228,16 @@ void CQtPrompter::RunWithProgress(const std::string& title, CDlgProgressParam& p
         dialog.title = Q(title);
         dialog.operation = operation;
         dialog.param = &param;
+        if (stopping_) param.cancel = 1;
+        // The main window's bar follows the progress window's.
+        QObject::connect(&dialog, &CDlgProgress::percentPosted, this, [this](unsigned percent) {
+            if (!view_.bar) return;
+            view_.bar->setRange(0, 100);
+            view_.bar->setValue(static_cast<int>(std::min(percent, 100u)));
+        });
+        runningProgress_ = &param;
         dialog.exec();
+        runningProgress_ = nullptr;
     });
 }
 

@@ -4,7 +4,11 @@
 // a real modal window and the task sees the answer as it would a scripted one. Calls made on the
 // UI thread itself are answered directly.
 
+#include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <type_traits>
 
 #include <QMetaObject>
@@ -34,6 +38,14 @@ public:
 
     void SetMainView(const MainProgressView& view) { view_ = view; }
 
+    // While held (the close question is open), the task's windows wait: a call made meanwhile
+    // opens its window only after the release, behind nothing.
+    void HoldTaskWindows(bool hold);
+    // The task is to stop: the running progress window's operation is cancelled, later ones
+    // start cancelled, and error messages are no longer shown (the stop caused them).
+    void RequestStop();
+    bool Stopping() const { return stopping_; }
+
     MessageAnswer Message(MsgKind kind, const std::string& text, const std::string& first,
                           const std::string* second, const std::string* third, const std::string& title,
                           bool noClose) override;
@@ -56,16 +68,31 @@ public:
     void ProgramError(const char* file, unsigned line) override;
     void SystemError(const std::string& text) override;
 
-    // Runs `f` on the UI thread and returns its result; the calling thread waits.
+    // Runs `f` on the UI thread and returns its result; the calling thread waits (also while
+    // the windows are held).
     template <class F>
     auto OnUi(F&& f) -> std::invoke_result_t<F&> {
         using R = std::invoke_result_t<F&>;
         if (QThread::currentThread() == thread()) return f();
+        std::mutex m;
+        std::condition_variable cv;
+        bool done = false;
+        auto finish = [&] {
+            std::lock_guard lock(m);
+            done = true;
+            cv.notify_one();
+        };
+        auto wait = [&] {
+            std::unique_lock lock(m);
+            cv.wait(lock, [&] { return done; });
+        };
         if constexpr (std::is_void_v<R>) {
-            QMetaObject::invokeMethod(this, [&] { f(); }, Qt::BlockingQueuedConnection);
+            Deliver([&] { f(), finish(); });
+            wait();
         } else {
             R result{};
-            QMetaObject::invokeMethod(this, [&] { result = f(); }, Qt::BlockingQueuedConnection);
+            Deliver([&] { result = f(), finish(); });
+            wait();
             return result;
         }
     }
@@ -75,9 +102,16 @@ private:
     QWidget* Owner() const;
     // Runs `f` on the UI thread without waiting (main window updates).
     void Post(std::function<void()> f);
+    // Runs a window's job on the UI thread, or keeps it until the hold ends.
+    void Deliver(std::function<void()> job);
+    void RunOrHold(std::function<void()> job);
 
     QPointer<QWidget> mainWindow_;
     MainProgressView view_;
+    bool held_ = false;
+    std::deque<std::function<void()>> heldJobs_;
+    std::atomic<bool> stopping_{false};
+    CDlgProgressParam* runningProgress_ = nullptr;
 };
 
 // "Soubory (*.cfg)|*.cfg|Vše (*.*)|*.*||" as a file dialog's filter list.

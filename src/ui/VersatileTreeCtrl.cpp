@@ -1,6 +1,10 @@
 #include "ui/VersatileTreeCtrl.h"
 
 #include <functional>
+#include <utility>
+
+#include <QMouseEvent>
+#include <QStyle>
 
 namespace quillon::ui {
 
@@ -16,6 +20,49 @@ CVersatileTreeCtrl::CVersatileTreeCtrl(QWidget* parent) : QTreeWidget(parent) {
     setContextMenuPolicy(Qt::CustomContextMenu);
     setUniformRowHeights(true);
     connect(this, &QTreeWidget::itemChanged, this, &CVersatileTreeCtrl::ItemChanged);
+    connect(this, &QTreeWidget::itemExpanded, this, &CVersatileTreeCtrl::ItemExpanded);
+}
+
+QRect CVersatileTreeCtrl::CheckBoxRect(const QTreeWidgetItem* item) const {
+    if (!IsCheckable(item)) return {};
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QModelIndex index = indexFromItem(item);
+    option.rect = visualRect(index);
+    option.features |= QStyleOptionViewItem::HasCheckIndicator;
+    option.checkState = item->checkState(0);
+    option.text = item->text(0);
+    option.index = index;
+    return style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, this);
+}
+
+void CVersatileTreeCtrl::ItemExpanded(QTreeWidgetItem* item) {
+    if (userAction_ && !IsItemEnabled(item)) item->setExpanded(false);
+}
+
+void CVersatileTreeCtrl::mousePressEvent(QMouseEvent* event) {
+    swallowRelease_ = false;
+    AsUser([&] { QTreeWidget::mousePressEvent(event); });
+}
+
+void CVersatileTreeCtrl::mouseReleaseEvent(QMouseEvent* event) {
+    if (std::exchange(swallowRelease_, false)) return;
+    AsUser([&] { QTreeWidget::mouseReleaseEvent(event); });
+}
+
+void CVersatileTreeCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
+    // In a check box the first click has toggled it: the second neither toggles nor expands.
+    QTreeWidgetItem* item = itemAt(event->position().toPoint());
+    if (item && CheckBoxRect(item).contains(event->position().toPoint())) {
+        swallowRelease_ = true;
+        event->accept();
+        return;
+    }
+    AsUser([&] { QTreeWidget::mouseDoubleClickEvent(event); });
+}
+
+void CVersatileTreeCtrl::keyPressEvent(QKeyEvent* event) {
+    AsUser([&] { QTreeWidget::keyPressEvent(event); });
 }
 
 QTreeWidgetItem* CVersatileTreeCtrl::InsertItem(QTreeWidgetItem* parent, const QString& text, bool checkable,

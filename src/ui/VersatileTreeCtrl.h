@@ -27,13 +27,34 @@ public:
     // Every item in tree order.
     QList<QTreeWidgetItem*> AllItems() const;
 
+    // Where the check box of `item` is drawn (empty without one).
+    QRect CheckBoxRect(const QTreeWidgetItem* item) const;
+
 Q_SIGNALS:
     void checkChanged(QTreeWidgetItem* item, bool checked, int reason);
 
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void ItemChanged(QTreeWidgetItem* item, int column);
+    // The user may collapse a disabled item but not expand it.
+    void ItemExpanded(QTreeWidgetItem* item);
+    // Runs a base handler as the user's action.
+    template <class F>
+    void AsUser(F&& handler) {
+        const bool was = userAction_;
+        userAction_ = true;
+        handler();
+        userAction_ = was;
+    }
 
     bool programmatic_ = false;
+    bool userAction_ = false;
+    bool swallowRelease_ = false;  // the release that ends a double-click in a check box
 };
 
 }  // namespace quillon::ui

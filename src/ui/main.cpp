@@ -9,12 +9,14 @@
 #include "ui/ArchiveViewDlg.h"
 #include "ui/CommandLine.h"
 #include "ui/Pictures.h"
+#include "ui/QtTranslations.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillon"));
     QApplication::setDesktopFileName(QStringLiteral("quillon"));
     QApplication::setWindowIcon(quillon::ui::ProgramIcon());
+    quillon::ui::InstallQtTranslations(app);
     std::vector<std::string> args;
     const QStringList arguments = QApplication::arguments();
     for (int i = 1; i < arguments.size(); ++i) args.push_back(arguments[i].toStdString());

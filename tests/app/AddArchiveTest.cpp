@@ -130,4 +130,38 @@ TEST(AddArchive, RefusalsLeaveTheSettingsFileAsItWas) {
 
     EXPECT_EQ(test::ReadFile(dir / "set.arcm"), before);
     EXPECT_FALSE(std::filesystem::exists(dir / "a2.csv"));
+
+    // A file that cannot be written: the message says why.
+    std::filesystem::create_directories(dir / "set.arcm.tmp" / "in the way");
+    AddRun unwritable;
+    Add(unwritable, dir / "set.arcm", mmbc, dir / "a3.csv");
+    EXPECT_FALSE(unwritable.ok);
+    const std::string message = unwritable.prompter.MessageTexts().back();
+    EXPECT_EQ(message.rfind("Chyba při ukládání nastavení archivu.\n", 0), 0u) << message;
+    EXPECT_GT(message.size(), std::string("Chyba při ukládání nastavení archivu.\n").size()) << message;
+    EXPECT_EQ(test::ReadFile(dir / "set.arcm"), before);
+}
+
+// A continuation item in use under a channel item that is not: the selection shows it unticked
+// and cannot tick it, so the estimate, the settings file and the CSV file leave it out.
+TEST(AddArchive, AnItemThatCannotBeTickedIsNotArchived) {
+    test::TempDir dir;
+    auto mmbc = dir.Write("meters.mmbc", R"(<?xml version="1.0"?>
+<DRUV_MeterConfig_v1>
+  <Meter Address="1" Label="Teplo" Update="60" DataTout="30" Channels="2">
+    <Descr>00000104-00000000-00000000</Descr>
+    <DataItem Channel="0" Descr="00000004" InUse="0" UnitText="" UnitMul="1">Energie</DataItem>
+    <DataItem Channel="0" Descr="00000004" InUse="1" UnitText="" UnitMul="1">Energie +4B</DataItem>
+    <DataItem Channel="1" Descr="00000005" InUse="1" UnitText="" UnitMul="1">Výkon @Unit(1)=W</DataItem>
+  </Meter>
+</DRUV_MeterConfig_v1>
+)");
+    AddRun r;
+    Add(r, dir / "set.arcm", mmbc, dir / "a.csv");  // the selection as it opened
+    ASSERT_TRUE(r.ok);
+    const std::string text = test::ReadFile(dir / "set.arcm");
+    EXPECT_NE(text.find("NumValues=1;"), std::string::npos) << text;
+    EXPECT_NE(text.find(R"(InUse="0" VID="0")"), std::string::npos) << text;
+    EXPECT_NE(text.find(R"(InUse="1" VID="1")"), std::string::npos) << text;
+    EXPECT_EQ(test::ReadFile(dir / "a.csv").find("Energie"), std::string::npos);
 }

@@ -23,6 +23,28 @@ TEST(CliPrompter, MessagesGoOutWithTheirKindAndQuestionsFollowThePolicy) {
               "varování: Pokusit se zopakovat vyčtení ?\n  -> Opakovat\n");
 }
 
+// A loop that asks again and gets the same answer again never ends without a user: the second
+// identical answer is refused as a program error, and the question counts as closed.
+TEST(CliPrompter, TheSameQuestionIsNotAnsweredTheSameWayTwiceInARow) {
+    std::ostringstream err;
+    cli::CCliPrompter prompter(err, false);
+    prompter.answerPolicy = [](const cli::Question&) { return std::optional<int>(1); };
+    const std::string fix = "Počet záznamů musí být hodnota z rozsahu 1 až 65535.";
+    EXPECT_EQ(prompter.Message(MsgKind::Error, fix, "Opravit", nullptr, nullptr, {}, false).result, 1);
+    EXPECT_FALSE(prompter.repeatRefused);
+    EXPECT_EQ(prompter.Message(MsgKind::Error, fix, "Opravit", nullptr, nullptr, {}, false).result, 0);
+    EXPECT_TRUE(prompter.repeatRefused);
+    EXPECT_NE(err.str().find(ProgramErrorText("", 0).substr(0, 10)), std::string::npos) << err.str();
+    // Another message in between: a retry with news is no loop.
+    cli::CCliPrompter retries(err, false);
+    retries.answerPolicy = prompter.answerPolicy;
+    for (int i = 0; i < 3; ++i) {
+        retries.Error("Čas vypršel");
+        EXPECT_EQ(retries.Ask(MsgKind::Warning, "Pokusit se zopakovat vyčtení ?", "Opakovat", "Konec").result, 1);
+    }
+    EXPECT_FALSE(retries.repeatRefused);
+}
+
 TEST(CliPrompter, RunsTheOperationOnAWorkerAndHandsItASink) {
     std::ostringstream err;
     cli::CCliPrompter prompter(err, false);

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <thread>
 
 #include "SimFixture.h"
 #include "device/AsioInclude.h"
@@ -184,6 +185,27 @@ TEST(OpenConnectionTcp, ListenModeTakesThePlcThatDialsIn) {
         EXPECT_EQ(std::vector<std::uint8_t>(data.get(), data.get() + 4), (std::vector<std::uint8_t>{1, 2, 3, 4}));
         break;
     }
+}
+
+TEST(OpenConnectionTcp, AStopRequestEndsTheWaitForThePlc) {
+    // Listen mode waits 7 s for a PLC that never dials in; closing the program must not.
+    auto settings = TcpClientSettings(FreePort());
+    settings.tcpListenMode = 1;
+    CScriptedPrompter prompter;
+    std::unique_ptr<CKVDev> connection;
+    std::string error;
+    std::atomic<int> stop{0};
+    std::thread closer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        stop = 1;
+    });
+    const auto start = Clock::now();
+    const bool opened = OpenConnection(error, prompter, settings, connection, "127.0.0.1", nullptr, &stop);
+    const auto took = Clock::now() - start;
+    closer.join();
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(error, kOpeningStoppedText);
+    EXPECT_LT(took, std::chrono::milliseconds(1000));
 }
 
 TEST(OpenConnectionKinds, DdeWithoutWindowsAndUnknownKindsAreRefused) {

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <numeric>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -383,6 +384,21 @@ struct UsbOpening : ::testing::Test {
         return OpenConnection(error, prompter, settings, connection, {}, &hid);
     }
 };
+
+TEST_F(UsbOpening, AStopRequestEndsTheProbeOfADeviceThatDoesNotAnswer) {
+    AddPlc("/dev/hidraw0", 1)->answer = nullptr;
+    std::atomic<int> stop{0};
+    std::thread closer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        stop = 1;
+    });
+    settings.Type = ConnectSettings::TypeUsb;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(OpenConnection(error, prompter, settings, connection, {}, &hid, &stop));
+    closer.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+    EXPECT_EQ(error, kOpeningStoppedText);
+}
 
 TEST_F(UsbOpening, NoDeviceOrNoneOfOursFailsWithoutAskingAnything) {
     EXPECT_FALSE(Open());

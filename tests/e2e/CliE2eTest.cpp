@@ -98,6 +98,50 @@ TEST(CliE2e, AddArchiveValuesAreTheVidNumbers) {
     EXPECT_NE(r.out.find("VID"), std::string::npos) << r.out;
 }
 
+// add-archive runs unattended: every option is checked before anything is done, and a value out of
+// range is a usage error with its range (it used to repeat the refusal for ever).
+TEST(CliE2e, AddArchiveRefusesOptionsOutOfRangeAtOnce) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"--records", "0"}, "1..65535"},
+        {{"--records", "65536"}, "1..65535"},
+        {{"--period", "59"}, "60.."},
+        {{"--period", "0"}, "60.."},
+        {{"--months", "73"}, "1..72"},
+        {{"--weeks", "313"}, "1..312"},
+        {{"--burst", "32x600"}, "1..31"},
+        {{"--burst", "3x59"}, "60.."},
+        {{"--burst", "3x600x"}, "COUNTxSECONDS"},
+        {{"--start", "2026-02-31 00:00:00"}, "--start"},
+        {{"--start", "2026-01-01 25:61:00"}, "--start"},
+        {{"--start", "1990-01-01 00:00:00"}, "--start"},
+        {{"--start", "2100-01-01 00:00:00"}, "--start"},
+        {{"--start", "1990-01-01"}, "--start"},
+        {{"--start", "2026-01-01 00:00:00 x"}, "--start"},
+    };
+    for (const auto& [change, expected] : cases) {
+        Desk desk;
+        std::vector<std::string> args = {"add-archive", (desk.dir / "s.arcm").string(), "--meters", kExampleMeters.string(),
+                                         "--records", "100", "--start", "2026-01-01 00:00:00",
+                                         "--csv", (desk.dir / "a.csv").string()};
+        const bool timing = change[0] == "--months" || change[0] == "--weeks" || change[0] == "--period";
+        if (!timing) args.insert(args.end(), {"--period", "900"});
+        for (std::size_t i = 0; i < args.size(); ++i)
+            if (args[i] == change[0]) args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
+        args.insert(args.end(), change.begin(), change.end());
+        const CliResult r = RunCliCaptured(args);
+        const std::string name = change[0] + " " + change[1];
+        EXPECT_EQ(r.rc, 2) << name << ": " << r.err;
+        EXPECT_NE(r.err.find(expected), std::string::npos) << name << ": " << r.err;
+        EXPECT_LT(r.err.size(), 400u) << name;
+        EXPECT_FALSE(fs::exists(desk.dir / "s.arcm")) << name;
+    }
+    Desk desk;  // the last day of a leap February is a date
+    const CliResult leap = RunCliCaptured({"add-archive", (desk.dir / "s.arcm").string(), "--meters",
+                                           kExampleMeters.string(), "--records", "100", "--period", "900", "--start",
+                                           "2028-02-29 23:59:59", "--csv", (desk.dir / "a.csv").string()});
+    EXPECT_EQ(leap.rc, 0) << leap.err;
+}
+
 // New CSV files are in Windows-1250, as a Czech spreadsheet opens them; a read-out appends to them
 // (and to older UTF-8 files) in the file's own encoding.
 TEST(CliE2e, NewCsvFilesAreWindows1250AndReadBack) {

@@ -8,6 +8,7 @@
 #include <QDateEdit>
 #include <QFileDialog>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -94,13 +95,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("action");
         QTest::addColumn<bool>("expanded");
         QTest::addColumn<std::vector<int>>("inUse");
-        QTest::newRow("collapsed channel passes its state on") << "untick 0" << false << std::vector<int>{0, 0, 0, 0, 1, 1};
-        QTest::newRow("expanded channel changes alone") << "untick 0" << true << std::vector<int>{0, 1, 1, 0, 1, 1};
-        QTest::newRow("a continuation item alone") << "untick 1" << true << std::vector<int>{1, 0, 1, 0, 1, 1};
-        QTest::newRow("space toggles the current item") << "space 5" << false << std::vector<int>{1, 1, 1, 0, 1, 0};
-        QTest::newRow("menu: clear two selected") << "menu clear 0 5" << false << std::vector<int>{0, 0, 0, 0, 1, 0};
+        QTest::newRow("collapsed channel passes its state on") << "untick 0" << false << std::vector<int>{0, 0, 0, 0, 0, 1};
+        QTest::newRow("expanded channel changes alone") << "untick 0" << true << std::vector<int>{0, 1, 1, 0, 0, 1};
+        QTest::newRow("a continuation item alone") << "untick 1" << true << std::vector<int>{1, 0, 1, 0, 0, 1};
+        QTest::newRow("space toggles the current item") << "space 5" << false << std::vector<int>{1, 1, 1, 0, 0, 0};
+        QTest::newRow("menu: clear two selected") << "menu clear 0 5" << false << std::vector<int>{0, 0, 0, 0, 0, 0};
         QTest::newRow("menu: item already clear passes it on")
-            << "menu mark 0 5 after untick 0 expanded" << false << std::vector<int>{1, 1, 1, 0, 1, 1};
+            << "menu mark 0 5 after untick 0 expanded" << false << std::vector<int>{1, 1, 1, 0, 0, 1};
     }
     void valueTree() {
         QFETCH(QString, action);
@@ -117,9 +118,11 @@ private Q_SLOTS:
         QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("\"M1\" Adresa 1  ( Update 0s, DataTout 0s )"));
         QCOMPARE(item(0)->text(0), QStringLiteral("kanál (0) \tc0"));
         QCOMPARE(item(1)->text(0), QStringLiteral("+4B"));
+        QCOMPARE(item(1)->toolTip(0), QStringLiteral("Pokračování hodnoty kanálu 0: c0"));
         // Not in use in the configuration: cannot be ticked, also below such a channel item.
         QVERIFY(!CVersatileTreeCtrl::IsItemEnabled(item(3)) && !CVersatileTreeCtrl::IsItemEnabled(item(4)));
         QVERIFY(!CVersatileTreeCtrl::IsChecked(item(4)));
+        QCOMPARE(lists.datas[4]->inUse, 0);  // shown unticked: not archived
         d.ExpandBox()->setChecked(true);
         if (!expanded) item(0)->setExpanded(false);
 
@@ -150,6 +153,71 @@ private Q_SLOTS:
             if (CVersatileTreeCtrl::IsItemEnabled(item(static_cast<int>(i))))
                 QCOMPARE(CVersatileTreeCtrl::IsChecked(item(static_cast<int>(i))), inUse[i] != 0);
         QTRY_COMPARE_WITH_TIMEOUT(d.Table()->toPlainText(), TableFor(lists), 2000);
+    }
+
+    // The mouse as the user uses it on the tree: a double-click in a check box toggles it once
+    // and does not expand; a disabled item can be collapsed, not expanded.
+    void treeMouse() {
+        CVersatileTreeCtrl tree;
+        QTreeWidgetItem* on = tree.InsertItem(nullptr, QStringLiteral("kanál (0)"), true, true, true, false);
+        tree.InsertItem(on, QStringLiteral("+4B"), true, true, true, false);
+        QTreeWidgetItem* off = tree.InsertItem(nullptr, QStringLiteral("kanál (1)"), true, false, false, false);
+        tree.InsertItem(off, QStringLiteral("+4B"), true, false, false, false);
+        int toggles = 0;
+        connect(&tree, &CVersatileTreeCtrl::checkChanged, &tree, [&](QTreeWidgetItem*, bool, int reason) {
+            toggles += reason == CVersatileTreeCtrl::UserToggle;
+        });
+        tree.resize(300, 200);
+        tree.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tree));
+
+        const QPoint box = tree.CheckBoxRect(on).center();
+        QVERIFY(!box.isNull());
+        // What the system sends for a double-click: press, release, double-click, release.
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, box);
+        QMouseEvent twice(QEvent::MouseButtonDblClick, box, tree.viewport()->mapToGlobal(box), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(tree.viewport(), &twice);
+        QTest::mouseRelease(tree.viewport(), Qt::LeftButton, {}, box);
+        QCOMPARE(toggles, 1);
+        QVERIFY(!CVersatileTreeCtrl::IsChecked(on));
+        QVERIFY(!on->isExpanded());
+
+        // The branch sign left of the row.
+        auto branch = [&](QTreeWidgetItem* item) {
+            const QRect row = tree.visualItemRect(item);
+            return QPoint(row.left() - tree.indentation() / 2, row.center().y());
+        };
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, branch(off));
+        QVERIFY(!off->isExpanded());
+        QTest::mouseDClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(off).center());
+        QVERIFY(!off->isExpanded());
+        tree.expandAll();  // as "Rozbalit strom" does
+        QVERIFY(off->isExpanded());
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, branch(off));
+        QVERIFY(!off->isExpanded());
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, branch(on));  // an enabled item as ever
+        QVERIFY(!on->isExpanded());
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, branch(on));
+        QVERIFY(on->isExpanded());
+    }
+
+    // Clicking into a time field and typing digits replaces the section under the click.
+    void timeFieldTakesDigitsAfterAClick() {
+        ArchiveTimesRequest r;
+        test::CScriptedPrompter p;
+        CDlgArchTimeSetup d(r, p);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        auto* line = d.IntervalTime()->findChild<QLineEdit*>();
+        QVERIFY(line);
+        line->setCursorPosition(4);  // inside the minutes of "00:00:00"
+        const QPoint minutes = line->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+        line->setCursorPosition(0);
+        QTest::mouseClick(line, Qt::LeftButton, {}, minutes);
+        QTest::qWait(20);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("15"));
+        QCOMPARE(d.IntervalTime()->time(), QTime(0, 15, 0));
     }
 
     void archiveTimes_data() {

@@ -1,9 +1,13 @@
-// The password field that shows its text while Ctrl is held over it, and the numeric edit.
+// The password field that shows its text while Ctrl is held over it, the numeric edit and the
+// IP address edit.
 
 #include <QEnterEvent>
 #include <QTest>
 
+#include <QClipboard>
+
 #include "ui/EditNumeric.h"
+#include "ui/IpAddressEdit.h"
 #include "ui/EditShowPasswd.h"
 
 using namespace quillon::ui;
@@ -79,6 +83,51 @@ private Q_SLOTS:
         QCOMPARE(edit.text(), text);
         const auto value = edit.Unsigned(65535);
         QCOMPARE(value ? qint64(*value) : qint64(-1), expected);
+    }
+
+    // Keys typed into whichever field has the focus, as a keyboard does; "<" is Backspace.
+    void ipAddressTypedAsPeopleTypeIt_data() {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("127.0.0.1") << "127.0.0.1" << "127.0.0.1";
+        QTest::newRow("192.168.1.10") << "192.168.1.10" << "192.168.1.10";
+        QTest::newRow("10.0.0.255") << "10.0.0.255" << "10.0.0.255";
+        QTest::newRow("no dots") << "255255255255" << "255.255.255.255";
+        QTest::newRow("backspace goes back") << "192.168.1.<<5.7" << "192.168.5.7";
+        QTest::newRow("leading zero read as a number") << "127.0.0.01" << "127.0.0.1";
+        QTest::newRow("a dot in an empty field stays") << "1..2.3.4" << "1.2.3.4";
+    }
+    void ipAddressTypedAsPeopleTypeIt() {
+        QFETCH(QString, keys);
+        QFETCH(QString, text);
+        CIpAddressEdit edit;
+        edit.show();
+        QVERIFY(QTest::qWaitForWindowActive(&edit));
+        edit.setFocus();
+        for (QChar c : keys) {
+            QWidget* focus = QApplication::focusWidget();
+            QVERIFY(focus);
+            if (c == QLatin1Char('<'))
+                QTest::keyClick(focus, Qt::Key_Backspace);
+            else
+                QTest::keyClick(focus, c.toLatin1());
+        }
+        QCOMPARE(edit.Text(), text);
+        QVERIFY(edit.IsComplete());
+    }
+
+    void ipAddressPastedIntoAnyFieldFillsAllFour() {
+        CIpAddressEdit edit;
+        edit.show();
+        QVERIFY(QTest::qWaitForWindowActive(&edit));
+        QGuiApplication::clipboard()->setText(QStringLiteral(" 192.168.1.10 "));
+        edit.Field(2)->setFocus();
+        QTest::keyClick(edit.Field(2), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(edit.Text(), QStringLiteral("192.168.1.10"));
+        edit.SetText({});
+        edit.Field(1)->setFocus();
+        edit.Field(1)->paste();  // the context menu's Paste
+        QCOMPARE(edit.Text(), QStringLiteral("192.168.1.10"));
     }
 };
 

@@ -1,13 +1,18 @@
 // The message dialog: buttons and what they return, closing, keys, and its size rules.
 
 #include <QGuiApplication>
+#include <QFontInfo>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
+#include "ui/DialogChooseNumber.h"
 #include "ui/DialogPictTxtBtn.h"
+#include "ui/DlgDispText.h"
+#include "ui/EditNumeric.h"
 
 using namespace quillon;
 using namespace quillon::ui;
@@ -113,8 +118,25 @@ private Q_SLOTS:
         // A text that wraps keeps to the wrap width: the dialog grows in height, not width.
         CDialogPictTxtBtn d;
         Configure(d, QStringLiteral("slovo ").repeated(300), QStringLiteral("OK"), {}, {});
-        QVERIFY(d.TextLabel()->width() <= maxWidth - 80);
-        QCOMPARE(d.width(), maxWidth);
+        QVERIFY(d.TextLabel()->width() <= maxWidth - 120);
+        QVERIFY(d.width() <= maxWidth);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        // The text keeps its right margin (it used to run to the edge).
+        const int right = d.TextLabel()->mapTo(&d, QPoint(d.TextLabel()->width(), 0)).x();
+        QVERIFY2(right <= d.width() - 40, qPrintable(QStringLiteral("%1 of %2").arg(right).arg(d.width())));
+    }
+
+    // The text viewer: a fixed font of 10 points ("Courier New" where it is installed) on 0xFDFDF8;
+    // the number dialog's edit is the numeric edit.
+    void textViewerAndNumberDialog() {
+        CDlgDispText view(false);
+        const QFontInfo font(view.Edit()->font());
+        QVERIFY(font.fixedPitch());
+        QCOMPARE(font.pointSize(), 10);
+        QCOMPARE(view.Edit()->palette().color(QPalette::Base), QColor(0xFD, 0xFD, 0xF8));
+        CDialogChooseNumber number;
+        QVERIFY(qobject_cast<CEditNumeric*>(number.Edit()));
     }
 };
 

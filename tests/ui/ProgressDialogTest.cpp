@@ -5,11 +5,14 @@
 #include <chrono>
 #include <thread>
 
+#include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
 #include "ui/DlgProgress.h"
+#include "ui/QtPrompter.h"
 #include "ui/StaticProgress.h"
 
 using namespace quillon;
@@ -69,6 +72,21 @@ private Q_SLOTS:
         d.param = &param;
         QCOMPARE(d.exec(), int(QDialog::Accepted));
         QVERIFY(d.Started());
+    }
+
+    // Through the prompter, the main window's bar follows the progress window.
+    void theMainWindowsBarFollows() {
+        QProgressBar bar;
+        CQtPrompter prompter;
+        prompter.SetMainView({nullptr, nullptr, &bar});
+        CDlgProgressParam param;
+        int seen = -1;
+        QTimer::singleShot(100, [&] {
+            seen = bar.value();
+            g_release = true;
+        });
+        prompter.RunWithProgress("čtení...", param, Work);
+        QCOMPARE(seen, 100);  // 30, then 150 clamped
     }
 
     void nothingToRunEndsAtOnce() {

@@ -5,16 +5,19 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QToolTip>
 #include <QTest>
 
 #include "app/AppSettings.h"
 #include "testsupport/ScriptedPrompter.h"
 #include "testsupport/TempDir.h"
+#include "ModalScript.h"
 #include "ui/DlgAppSettings.h"
 #include "ui/DlgAskPassword.h"
 #include "ui/DlgVrxConnectSettings.h"
 #include "ui/EditNumeric.h"
 #include "ui/IpAddressEdit.h"
+#include "ui/QtPrompter.h"
 
 using namespace quillon;
 using namespace quillon::ui;
@@ -136,6 +139,54 @@ private Q_SLOTS:
         d.OnOk();
         QCOMPARE(d.result(), int(QDialog::Accepted));
         QCOMPARE(d.password, 0xFFFFFu);
+    }
+
+    // The message over the password prompt is centred on the prompt, as over any window.
+    void messageOverThePasswordPrompt() {
+        CQtPrompter prompter;
+        CDlgAskPassword d(prompter);
+        QRect prompt, message;
+        uitest::ModalScript script;
+        script.On<CDlgAskPassword>([&](CDlgAskPassword& ask) {
+            prompt = ask.frameGeometry();
+            ask.Edit()->setText(QStringLiteral("x"));
+            QMetaObject::invokeMethod(&ask, [&ask] { ask.OnOk(); }, Qt::QueuedConnection);
+        });
+        script.On<CDialogPictTxtBtn>([&](CDialogPictTxtBtn& m) {
+            message = m.frameGeometry();
+            m.Buttons().front()->click();
+            QTimer::singleShot(0, &d, [&d] { d.reject(); });
+        });
+        d.exec();
+        QVERIFY(script.Done());
+        QVERIFY2((message.center() - prompt.center()).manhattanLength() <= 4,
+                 qPrintable(QStringLiteral("prompt %1,%2 %3x%4, message %5,%6 %7x%8")
+                                .arg(prompt.x()).arg(prompt.y()).arg(prompt.width()).arg(prompt.height())
+                                .arg(message.x()).arg(message.y()).arg(message.width()).arg(message.height())));
+    }
+
+    // An empty password comes back empty, not as a bullet for the 0 it is stored as.
+    void emptyPasswordStaysEmpty() {
+        ConnectSettings s = Tcp();
+        s.tcpPasswd = "0";
+        test::CScriptedPrompter p;
+        CDlgVrxConnectSettings d(s, MainWindowRequest(), p);
+        QVERIFY(d.findChildren<CEditNumeric*>().size() >= 2);
+        for (CEditNumeric* e : d.findChildren<CEditNumeric*>())
+            if (e->echoMode() == QLineEdit::Password) QCOMPARE(e->text(), QString());
+    }
+
+    // The CSV settings' tooltips wrap at 200 pixels.
+    void csvTooltipsWrap() {
+        test::CScriptedPrompter p;
+        AppSettings settings;
+        CDlgAppSettings d(settings, p, nullptr, LocaleInfo::FromNames("cs_CZ.UTF-8", "cs_CZ.UTF-8"));
+        const QFontMetrics fm(QToolTip::font());
+        for (QLineEdit* e : {d.DelimiterEdit(), d.DecimalEdit()}) {
+            const QStringList lines = e->toolTip().split(QLatin1Char('\n'));
+            QVERIFY(lines.size() > 1);
+            for (const QString& line : lines) QVERIFY2(fm.horizontalAdvance(line) <= 200, qPrintable(line));
+        }
     }
 
     void csvSettings() {
