@@ -87,23 +87,28 @@ private Q_SLOTS:
 
     // Keys typed into whichever field has the focus, as a keyboard does; "<" is Backspace.
     void ipAddressTypedAsPeopleTypeIt_data() {
+        QTest::addColumn<QString>("before");  // the address the fields hold (the first one selected)
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QString>("text");
-        QTest::newRow("127.0.0.1") << "127.0.0.1" << "127.0.0.1";
-        QTest::newRow("192.168.1.10") << "192.168.1.10" << "192.168.1.10";
-        QTest::newRow("10.0.0.255") << "10.0.0.255" << "10.0.0.255";
-        QTest::newRow("no dots") << "255255255255" << "255.255.255.255";
-        QTest::newRow("backspace goes back") << "192.168.1.<<5.7" << "192.168.5.7";
-        QTest::newRow("leading zero read as a number") << "127.0.0.01" << "127.0.0.1";
-        QTest::newRow("a dot in an empty field stays") << "1..2.3.4" << "1.2.3.4";
+        QTest::newRow("127.0.0.1") << "" << "127.0.0.1" << "127.0.0.1";
+        QTest::newRow("192.168.1.10") << "" << "192.168.1.10" << "192.168.1.10";
+        QTest::newRow("10.0.0.255") << "" << "10.0.0.255" << "10.0.0.255";
+        QTest::newRow("no dots") << "" << "255255255255" << "255.255.255.255";
+        QTest::newRow("backspace goes back") << "" << "192.168.1.<<5.7" << "192.168.5.7";
+        QTest::newRow("leading zero read as a number") << "" << "127.0.0.01" << "127.0.0.1";
+        QTest::newRow("a dot in an empty field stays") << "" << "1..2.3.4" << "1.2.3.4";
+        QTest::newRow("over another address") << "10.0.0.1" << "192.168.1.10" << "192.168.1.10";
     }
     void ipAddressTypedAsPeopleTypeIt() {
+        QFETCH(QString, before);
         QFETCH(QString, keys);
         QFETCH(QString, text);
         CIpAddressEdit edit;
+        edit.SetText(before);
         edit.show();
         QVERIFY(QTest::qWaitForWindowActive(&edit));
         edit.setFocus();
+        edit.Field(0)->selectAll();
         for (QChar c : keys) {
             QWidget* focus = QApplication::focusWidget();
             QVERIFY(focus);
