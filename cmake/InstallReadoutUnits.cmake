@@ -8,7 +8,9 @@ else()
 endif()
 file(READ "${QUILLON_SOURCE_DIR}/res/systemd/quillon-readout@.service.in" unit)
 string(REPLACE "@QUILLON_CLI@" "${cli}" unit "${unit}")
-set(out "${QUILLON_BINARY_DIR}/systemd/quillon-readout@.service")
+# A folder of its own per destination: installs into different roots may run at the same time.
+string(MD5 dest "$ENV{DESTDIR}|${CMAKE_INSTALL_PREFIX}")
+set(out "${QUILLON_BINARY_DIR}/systemd/${dest}/quillon-readout@.service")
 file(WRITE "${out}" "${unit}")
 foreach(kind user system)
   file(INSTALL "${out}" "${QUILLON_SOURCE_DIR}/res/systemd/quillon-readout@.timer"

@@ -4,6 +4,9 @@
 #include <QStyleFactory>
 
 #include <cstdio>
+#include <string_view>
+
+#include "support/VersionInfo.h"
 
 #include "ui/AppDlg.h"
 #include "ui/ArchiveViewDlg.h"
@@ -11,7 +14,37 @@
 #include "ui/Pictures.h"
 #include "ui/QtTranslations.h"
 
+namespace {
+
+const char kUsage[] =
+    "quillon \u2014 archive read-out and configuration for M-Bus archiving PLCs, in windows\n"
+    "Usage: quillon [OPTIONS] [CONTROL.cfg]\n"
+    "\n"
+    "Opens the main window; CONTROL.cfg is the read-out control file it uses (without it, a file\n"
+    "dialog asks when a read-out starts).\n"
+    "\n"
+    "Options:\n"
+    "  -h,--help                   Print this help message and exit\n"
+    "  --version                   Display program version information and exit\n"
+    "  --view FILE.csv             Open only the archive viewer on an archive CSV file\n"
+    "\n"
+    "Exit codes: 0 the window was closed, 2 bad arguments.\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    // Answered before Qt starts: they need no display (the man page is made from them at build time).
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (arg == "--version") {
+            std::puts(QUILLON_PRODUCT_NAME " " QUILLON_PRODUCT_VERSION);
+            return 0;
+        }
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillon"));
     QApplication::setDesktopFileName(QStringLiteral("quillon"));
