@@ -45,15 +45,16 @@ grep -q "ExecStart=/usr/bin/quillon-cli " "$root/usr/lib/systemd/user/quillon-re
 out=$("$root/usr/bin/quillon-cli" --version)
 [ "$out" = "Quillon $version" ] || { echo "quillon-cli --version: $out (package $version)"; exit 1; }
 
+command -v man >/dev/null || echo "man missing: the pages are not rendered"
 for page in "$root"/usr/share/man/man1/*.1.gz; do
-  [ -e "$page" ] || continue
+  [ -e "$page" ] && command -v man >/dev/null || continue
   MANWIDTH=80 man -l "$page" 2>"$tmp/man.err" >/dev/null || { echo "man -l $page:"; cat "$tmp/man.err"; exit 1; }
   [ ! -s "$tmp/man.err" ] || { echo "man -l $page:"; cat "$tmp/man.err"; exit 1; }
 done
 
 # The man page of quillon-cli names every option that a subcommand's --help lists.
 page="$root/usr/share/man/man1/quillon-cli.1.gz"
-if [ -e "$page" ]; then
+if [ -e "$page" ] && command -v man >/dev/null; then
   text=$(MANWIDTH=200 man -l "$page" 2>/dev/null)
   for sub in readout changes upload add-archive view cfg-text "mem read" "mem write" "mem bit"; do
     # shellcheck disable=SC2086
