@@ -75,7 +75,13 @@ bool CStdioFileOE::CreateNew(const std::filesystem::path& path, const std::files
         if (::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) { /* not a member of that group: ours stays */ }
         ::fchmod(fd, st.st_mode & 07777);
     }
-    file_ = ::fdopen(fd, "wb");
+    return Adopt(fd, "wb");
+#endif
+}
+
+#ifndef _WIN32
+bool CStdioFileOE::Adopt(int fd, const char* mode) {
+    file_ = ::fdopen(fd, mode);
     if (!file_) {
         errorText_ = ErrnoText(errno ? errno : EIO);
         ::close(fd);
@@ -83,8 +89,8 @@ bool CStdioFileOE::CreateNew(const std::filesystem::path& path, const std::files
     }
     errorText_.clear();
     return true;
-#endif
 }
+#endif
 
 bool CStdioFileOE::OpenForAppend(const std::filesystem::path& path) {
     return OpenPlain(path, false, "není obyčejný soubor (je to složka, zařízení nebo roura), nelze do něj zapisovat.");
@@ -120,14 +126,7 @@ bool CStdioFileOE::OpenPlain(const std::filesystem::path& path, bool read, const
         return false;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    file_ = ::fdopen(fd, read ? "rb" : "ab");
-    if (!file_) {
-        errorText_ = ErrnoText(errno ? errno : EIO);
-        ::close(fd);
-        return false;
-    }
-    errorText_.clear();
-    return true;
+    return Adopt(fd, read ? "rb" : "ab");
 #endif
 }
 

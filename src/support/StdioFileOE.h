@@ -43,6 +43,10 @@ public:
 private:
     // A plain file for reading, or for appending (created when missing); `refusal` otherwise.
     bool OpenPlain(const std::filesystem::path& path, bool read, const char* refusal);
+#ifndef _WIN32
+    // The stdio file of an open descriptor (closed on failure).
+    bool Adopt(int fd, const char* mode);
+#endif
 
     std::FILE* file_ = nullptr;
     std::string errorText_;
