@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-svg-dev qt6-charts-dev libqt6opengl6-dev libgl-dev fonts-dejavu-core
   locales libc-l10n qt6-translations-l10n strace
-  bash-completion systemd dpkg-dev lintian help2man man-db
+  bash-completion systemd dpkg-dev lintian help2man man-db time bc
   xvfb xauth xdotool x11-utils x11-apps imagemagick
 )
 # The Windows build of the device layer, run under wine on a virtual display (QUILLON_WINDOWS=0: not wanted).
