@@ -273,10 +273,16 @@ bool ParseArchiveCsv(const std::filesystem::path& path, ArchCsvState& st, unsign
     CsvRowSink* const sink = options.sink;
     st.Reset();
     st.path = path;
-    while (!st.file.OpenRegular(path))
+    while (!st.file.OpenRegular(path)) {
+        if (options.onlyShown) {
+            prompter.Error(fmt::format("'{}': {}", path.string(), st.file.ErrorText()));
+            st.Reset();
+            return false;
+        }
         if (!prompter.AskRetry(fmt::format("'{}': {}\n\nOpakovat pokus o otevření souboru pro zápis ?", path.string(),
                                            st.file.ErrorText())))
             return false;
+    }
     const std::string title = path.filename().string();
     // Rows are split at the delimiter's bytes in the file's encoding: Windows-1250 as the format
     // has it, or UTF-8 as older versions of this program wrote.

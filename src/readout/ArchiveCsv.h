@@ -95,6 +95,9 @@ struct CsvParseOptions {
     CsvRowSink* sink = nullptr;
     // Rows out of order are a question to the user; a reader that only shows the file takes them.
     bool acceptOutOfOrder = false;
+    // The file is only shown, never written: a file that cannot be opened is told as such (not
+    // offered again "for writing").
+    bool onlyShown = false;
 };
 bool ParseArchiveCsv(const std::filesystem::path& path, ArchCsvState& state, unsigned numValues,
                      const std::string& delimiter, CPrompter& prompter, const CsvParseOptions& options);

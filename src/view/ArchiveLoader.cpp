@@ -147,6 +147,7 @@ bool LoadArchive(const std::filesystem::path& path, CArchiveData& data, CPrompte
     CsvParseOptions parse;
     parse.sink = &rows;
     parse.acceptOutOfOrder = true;
+    parse.onlyShown = true;
     if (!ParseArchiveCsv(path, state, kMaxValues, data.delimiter, prompter, parse)) {
         data = CArchiveData{};
         return false;

@@ -4,10 +4,12 @@
 
 #include <fmt/format.h>
 
+#include <cerrno>
 #include <map>
 #include <random>
 #include <set>
 
+#include "support/SystemErrorText.h"
 #include "testsupport/CliRun.h"
 #include "testsupport/ScriptedPrompter.h"
 #include "testsupport/TempDir.h"
@@ -346,6 +348,17 @@ TEST(ViewSummary, ABurstArchiveHasThePeriodOfItsBursts) {
     ASSERT_EQ(s.gaps.size(), 1u);
     EXPECT_EQ(GapText(s.gaps[0], s.period), "chybí ID 12–14 (3)");
     EXPECT_NE(s.Text(data).find("perioda\t1:00:00\ndávka\t3 × 0:10:00\n"), std::string::npos) << s.Text(data);
+}
+
+// The viewer never writes: a file that cannot be opened is named with the reason, and nobody is
+// asked about opening it "for writing".
+TEST(ArchiveLoad, AFileThatCannotBeOpenedIsNamedWithItsReason) {
+    TempDir dir;
+    CScriptedPrompter prompter;
+    CArchiveData data;
+    EXPECT_FALSE(LoadArchive(dir / "missing.csv", data, prompter));
+    ASSERT_EQ(prompter.MessageTexts().size(), 1u);
+    EXPECT_EQ(prompter.MessageTexts()[0], "'" + (dir / "missing.csv").string() + "': " + ErrnoText(ENOENT));
 }
 
 TEST(ViewCli, SummaryForScripts) {
