@@ -374,7 +374,7 @@ TEST(ViewCli, SummaryForScripts) {
                          "\t2\tMěřič 2 (adr. 6, v.č. 1001)\tm3\t2\t4\t4\n");
     const auto bad = test::RunCliCaptured({"view", (dir / "none.csv").string(), "--summary"});
     EXPECT_EQ(bad.rc, 1);
-    EXPECT_NE(bad.err.find("Opakovat pokus o otevření souboru"), std::string::npos) << bad.err;
+    EXPECT_NE(bad.err.find("'" + (dir / "none.csv").string() + "': " + ErrnoText(ENOENT)), std::string::npos) << bad.err;
     EXPECT_EQ(test::RunCliCaptured({"view"}).rc, 2);
 }
 
