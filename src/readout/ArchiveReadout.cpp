@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <thread>
 
 #include <fmt/format.h>
 
@@ -21,7 +19,6 @@
 #include "support/FileSwap.h"
 #include "support/StdioFileOE.h"
 #include "support/SystemErrorText.h"
-#include "support/XmlFile.h"
 
 namespace fs = std::filesystem;
 
@@ -186,7 +183,7 @@ public:
         : rdout_(rdout), ctx_(ctx), p_(*ctx.prompter), csv_(ctx.csv),
           delim_(csv_.delimiterBytes.empty() ? ctx.csvDelim : csv_.delimiterBytes),  // the file's own encoding
           numValues_(header.numValues), S_(header.RecordSize()), csvPath_(rdout.job->csvPath),
-          writePath_(CsvWritePath(csvPath_)), newPath_(NewPath(writePath_)), backupPath_(BackupPath(writePath_)),
+          writePath_(FollowSymlinks(csvPath_)), newPath_(NewPath(writePath_)), backupPath_(BackupPath(writePath_)),
           checkPath_(CheckPath(csvPath_)), eol_(FileLineEnd(csv_.file.Handle())) {}
 
     // One buffer of all records read, oldest first. False when they are not all there.

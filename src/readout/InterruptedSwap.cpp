@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "readout/ArchiveCsv.h"
+#include "support/FileIdentity.h"
 #include "support/FileSwap.h"
 #include "support/Prompter.h"
 #include "support/SystemErrorText.h"
@@ -11,15 +12,8 @@ namespace fs = std::filesystem;
 
 namespace quillon {
 
-fs::path CsvWritePath(const fs::path& csv) {
-    std::error_code ec;
-    if (!fs::is_symlink(csv, ec)) return csv;
-    fs::path target = fs::canonical(csv, ec);
-    return ec ? csv : target;
-}
-
 bool RecoverInterruptedSwap(const fs::path& named, CPrompter& p) {
-    const fs::path csv = CsvWritePath(named);
+    const fs::path csv = FollowSymlinks(named);
     const fs::path fresh = NewPath(csv), backup = BackupPath(csv);
     std::error_code ec;
     const bool haveFresh = fs::symlink_status(fresh, ec).type() != fs::file_type::not_found;

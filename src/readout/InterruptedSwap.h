@@ -8,10 +8,7 @@ namespace quillon {
 
 class CPrompter;
 
-// The file a read-out writes for a CSV path: a symbolic link's target, so that the link stays a
-// link and its target gets the records; otherwise the path itself.
-std::filesystem::path CsvWritePath(const std::filesystem::path& csv);
-
+// Works at the file a CSV path names (a symbolic link's target, where the read-out writes).
 // A CSV missing while its new copy and its backup exist is a swap cut between its steps (the new
 // copy was complete before the swap began): it is finished. A new copy beside an existing CSV is
 // a copy that never got in place: it is removed, and the records it held are read again from the

@@ -1,7 +1,6 @@
 #include "support/FileLock.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <utility>
 
 #ifdef _WIN32
@@ -9,7 +8,6 @@
 #else
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
