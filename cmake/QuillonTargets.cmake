@@ -1,4 +1,5 @@
-# Shared helpers for the project's targets.
+# Shared helpers for the project's targets (the Linux build and win/CMakeLists.txt).
+get_filename_component(QUILLON_ROOT_DIR ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 
 function(quillon_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
@@ -11,12 +12,12 @@ function(quillon_library name)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(srcs)
     add_library(${name} STATIC ${srcs})
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/generated)
+    target_include_directories(${name} PUBLIC ${QUILLON_ROOT_DIR}/src ${PROJECT_BINARY_DIR}/generated)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
     quillon_warnings(${name})
   else()
     add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/generated)
+    target_include_directories(${name} INTERFACE ${QUILLON_ROOT_DIR}/src ${PROJECT_BINARY_DIR}/generated)
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
   endif()
 endfunction()

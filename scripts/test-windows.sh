@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# Runs the Windows build of the device layer under wine: its unit tests, then the DDE tests end
-# to end, where quillon-wintests.exe talks DDEML to quillon-ddesrv.exe, which relays to a
-# simulated PLC (the Linux quillon-plcsim) over QRSP/TCP. DDEML needs a display: everything
-# runs inside one xvfb-run. The wine prefix lives in the Windows build tree.
+# Runs the Windows build under wine: the unit tests of quillon-wintests.exe, the DDE tests end to
+# end (quillon-wintests.exe talks DDEML to quillon-ddesrv.exe, which relays to a simulated PLC —
+# the Linux quillon-plcsim — over QRSP/TCP), then quillon-cli.exe end to end against the same
+# simulated PLC, over TCP and over DDE (tests/windows/cli-e2e.sh). DDEML needs a display:
+# everything runs inside one xvfb-run. The wine prefix lives in the Windows build tree.
 #
 #   scripts/test-windows.sh WINDOWS_BUILD_DIR NATIVE_BUILD_DIR
+#   scripts/test-windows.sh --bench WINDOWS_BUILD_DIR NATIVE_BUILD_DIR   # DDE transactions a second
 set -euo pipefail
+mode=test
+if [ "${1:-}" = --bench ]; then mode=bench; shift; fi
 win=$(cd "$1" && pwd)
 native=$(cd "$2" && pwd)
+here=$(cd "$(dirname "$0")/.." && pwd)
 
 export WINEPREFIX="$win/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
@@ -34,10 +39,17 @@ done
 port=$(sed -n 's/.*ready on \([0-9][0-9]*\).*/\1/p' "$work/plcsim.out")
 [ -n "$port" ] || { echo "quillon-plcsim did not start:"; cat "$work/plcsim.out"; exit 1; }
 
-# Inside one X display: the DDE server, then the tests against it.
+case $mode in
+  bench) run='timeout 300 wine "$win/quillon-ddebench.exe"' ;;
+  test) run='timeout 300 wine "$win/quillon-wintests.exe" --gtest_brief=1 &&
+             bash "$here/tests/windows/cli-e2e.sh" "$win" "$native" quillon-test' ;;
+esac
+
+# Inside one X display: the DDE server, then the tests (or the benchmark) against it.
 cat >"$work/inside.sh" <<INSIDE
 set -u
-wine "$win/quillon-ddesrv.exe" --service quillon-test --tcp 127.0.0.1:$port >"$work/ddesrv.out" 2>&1 &
+win="$win" native="$native" here="$here"
+wine "\$win/quillon-ddesrv.exe" --service quillon-test --tcp 127.0.0.1:$port >"$work/ddesrv.out" 2>&1 &
 srv=\$!
 for _ in \$(seq 300); do
   grep -q ready "$work/ddesrv.out" && break
@@ -47,10 +59,11 @@ done
 if ! grep -q ready "$work/ddesrv.out"; then
   echo "quillon-ddesrv.exe did not start:"; cat "$work/ddesrv.out"; kill \$srv 2>/dev/null; exit 1
 fi
-QUILLON_DDE_SERVICE=quillon-test timeout 300 wine "$win/quillon-wintests.exe" --gtest_brief=1
+export QUILLON_DDE_SERVICE=quillon-test
+$run
 rc=\$?
 kill \$srv 2>/dev/null
 wait \$srv 2>/dev/null
 exit \$rc
 INSIDE
-timeout 600 xvfb-run -a bash "$work/inside.sh"
+timeout 900 xvfb-run -a bash "$work/inside.sh"

@@ -10,6 +10,7 @@
 #include "support/NumberText.h"
 #include "support/Prompter.h"
 #include "support/XmlFile.h"
+#include "support/Utf8Path.h"
 
 namespace quillon {
 
@@ -102,7 +103,7 @@ bool LoadAppSettings(AppSettings& s, const LocaleInfo& locale) {
         KeepDelimiterApart(s, locale);
         return false;
     }
-    return LoadAppSettingsFrom(s, std::filesystem::path(folder + kAppSettingsFileName), locale);
+    return LoadAppSettingsFrom(s, Utf8Path(folder + kAppSettingsFileName), locale);
 }
 
 bool SaveAppSettingsTo(const AppSettings& s, const std::filesystem::path& file, CPrompter& prompter) {
@@ -147,7 +148,7 @@ bool SaveAppSettings(const AppSettings& s, CPrompter& prompter) {
         prompter.Error(kUnexpected);
         return false;
     }
-    return SaveAppSettingsTo(s, path, prompter);
+    return SaveAppSettingsTo(s, Utf8Path(path), prompter);
 }
 
 }  // namespace quillon

@@ -16,6 +16,7 @@
 #include "readout/ReadoutCfg.h"
 #include "support/NumberText.h"
 #include "support/Prompter.h"
+#include "support/Utf8Path.h"
 
 namespace quillon {
 
@@ -53,7 +54,7 @@ bool HasVisibleChar(const std::string& s) {
 // then the password when the file asks for it.
 bool ReadControlFile(CAppState& app, const ArchiveTypeEntry& type, ReadoutCfg& cfg) {
     CPrompter& p = app.prompter;
-    std::filesystem::path cfgPath = app.controlFilePath;
+    std::filesystem::path cfgPath = Utf8Path(app.controlFilePath);
     bool useDialog = cfgPath.empty();
     for (;;) {
         if (useDialog) {
@@ -343,7 +344,7 @@ ReadoutRunResult RunReadout(CAppState& app, const ReadoutRunOptions& options) {
     std::vector<std::filesystem::path> csvFiles;
     if (!options.changeMode)
         for (const auto& archive : cfg.archives)
-            if (std::string path = StripQuotes(archive.second); HasVisibleChar(path)) csvFiles.emplace_back(path);
+            if (std::string path = StripQuotes(archive.second); HasVisibleChar(path)) csvFiles.push_back(Utf8Path(path));
     RunLocks locks;
     if (!LockTask(app, cfg.connection, csvFiles, locks)) return result;
     for (const std::filesystem::path& csv : csvFiles)

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
-#include <csignal>
 #include <iostream>
 #include <mutex>
 #include <thread>
@@ -19,9 +18,15 @@ std::atomic<int> g_interrupted{0};
 std::atomic<std::atomic<int>*> g_stopTarget{nullptr};
 int g_scopes = 0;
 
-extern "C" void OnInterrupt(int) {
+void OnInterrupt() {
     g_interrupted.store(1);
     if (std::atomic<int>* target = g_stopTarget.load()) target->store(1);
+}
+
+// The handler of a new scope; the outermost one starts with no request pending.
+void (*FreshInterrupts())() {
+    if (g_scopes++ == 0) g_interrupted.store(0);
+    return OnInterrupt;
 }
 
 class CliProgressSink : public IProgressSink {
@@ -64,16 +69,12 @@ private:
 
 }  // namespace
 
-InterruptScope::InterruptScope(std::atomic<int>* stopRequest) : oldTarget_(g_stopTarget.load()) {
-    if (g_scopes++ == 0) g_interrupted.store(0);
+InterruptScope::InterruptScope(std::atomic<int>* stopRequest)
+    : oldTarget_(g_stopTarget.load()), handlers_(FreshInterrupts()) {
     if (stopRequest) g_stopTarget.store(stopRequest);
-    oldInt_ = std::signal(SIGINT, OnInterrupt);
-    oldTerm_ = std::signal(SIGTERM, OnInterrupt);
 }
 
 InterruptScope::~InterruptScope() {
-    std::signal(SIGINT, oldInt_);
-    std::signal(SIGTERM, oldTerm_);
     g_stopTarget.store(oldTarget_);
     --g_scopes;
 }

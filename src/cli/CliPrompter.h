@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/StopHandlers.h"
 #include "support/Prompter.h"
 
 namespace quillon::cli {
@@ -26,9 +27,8 @@ public:
     InterruptScope& operator=(const InterruptScope&) = delete;
 
 private:
-    void (*oldInt_)(int);
-    void (*oldTerm_)(int);
     std::atomic<int>* oldTarget_;
+    CStopHandlers handlers_;
 };
 bool InterruptRequested();
 

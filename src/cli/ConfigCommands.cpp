@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <set>
@@ -16,10 +17,24 @@
 #include "config/ArchiveTimes.h"
 #include "config/RecordCount.h"
 #include "config/ValueSelection.h"
+#include "support/Utf8Path.h"
 
 namespace quillon::cli {
 
 namespace {
+
+// CLI::ExistingFile with the name taken as UTF-8 on every system.
+CLI::Validator ExistingFile() {
+    return CLI::Validator(
+        [](std::string& name) -> std::string {
+            std::error_code ec;
+            const std::filesystem::file_status st = std::filesystem::status(Utf8Path(name), ec);
+            if (!std::filesystem::exists(st)) return "File does not exist: " + name;
+            if (std::filesystem::is_directory(st)) return "File is actually a directory: " + name;
+            return {};
+        },
+        "FILE");
+}
 
 struct AddArchiveArgs {
     std::string settings, meters, values = "all", start, csv, burst;
@@ -100,7 +115,7 @@ int RunAddArchive(const AddArchiveArgs& a) {
         (!a.burst.empty() && (!InRange("--burst COUNT", burstCount, 1, 31) ||
                               !InRange("--burst SECONDS", burstSeconds, 60, kMaxBurstInterval))))
         return 2;
-    prompter.filePaths = {a.settings, a.meters, a.csv};
+    prompter.filePaths = {Utf8Path(a.settings), Utf8Path(a.meters), Utf8Path(a.csv)};
     prompter.answerPolicy = [&](const Question& q) -> std::optional<int> {
         if (q.text.rfind("Opravdu pokračovat ?", 0) == 0) return 1;  // the meter file was named explicitly
         if (q.text == "Soubor již existuje, ma být přepsán ?") return a.force ? 1 : 0;
@@ -182,7 +197,7 @@ int RunUpload(UploadArgs& a) {
     }
     app.onConnectionOpened = [&a](CKVDev& dev) { a.connection.Trace(dev); };
     a.connection.ApplyUsbChoice(prompter);
-    prompter.filePaths = {a.settings};
+    prompter.filePaths = {Utf8Path(a.settings)};
     prompter.answerPolicy = [&](const Question& q) -> std::optional<int> {
         if (q.text.rfind("Zdá se, že v programu již probíhá obsluha archivů", 0) == 0) return a.yes ? 1 : 0;
         // A cut-off upload left nothing running that could be lost: the upload may simply be repeated.
@@ -199,7 +214,7 @@ int RunUpload(UploadArgs& a) {
 void AddConfigCommands(CLI::App& app, CommandList& commands) {
     auto u = std::make_shared<UploadArgs>();
     CLI::App* upload = app.add_subcommand("upload", "Loads an archive settings file (.arcm) into the PLC.");
-    upload->add_option("settings", u->settings, "archive settings file (.arcm)")->required()->check(CLI::ExistingFile);
+    upload->add_option("settings", u->settings, "archive settings file (.arcm)")->required()->check(ExistingFile());
     upload->add_flag("--yes", u->yes, "replace archives that already run in the PLC (their records are dropped)");
     u->connection.AddTo(*upload);
     commands.push_back({upload, [u] { return RunUpload(*u); }});
@@ -208,7 +223,7 @@ void AddConfigCommands(CLI::App& app, CommandList& commands) {
     CLI::App* add = app.add_subcommand(
         "add-archive", "Adds an archive to an archive settings file (.arcm) and creates its CSV file.");
     add->add_option("settings", a->settings, "archive settings file (.arcm); created when missing")->required();
-    add->add_option("--meters", a->meters, "meter configuration file (.mmbc)")->required()->check(CLI::ExistingFile);
+    add->add_option("--meters", a->meters, "meter configuration file (.mmbc)")->required()->check(ExistingFile());
     add->add_option("--values", a->values,
                     "\"all\" (every item in use in the meter configuration) or the value numbers to record, "
                     "e.g. 0,2,5: the VID numbers of the settings file, the items in use counted from 0");

@@ -116,9 +116,9 @@ void CConnectionOptions::ApplyUsbChoice(CPrompter& prompter) const {
 }
 
 void CConnectionOptions::Trace(CKVDev& connection) const {
-    if (auto* qrsp = dynamic_cast<CKVDevQrsp*>(&connection); qrsp && traceFile_) {
+    if (traceFile_) {
         CFrameTrace* trace = traceFile_.get();
-        qrsp->SetTrace([trace](bool sent, std::string_view text) { trace->Add(sent, text); });
+        connection.SetTrace([trace](bool sent, std::string_view text) { trace->Add(sent, text); });
     }
 }
 

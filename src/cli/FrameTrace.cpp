@@ -1,10 +1,11 @@
 #include "cli/FrameTrace.h"
+#include "support/Utf8Path.h"
 
 #include <fmt/format.h>
 
 namespace quillon::cli {
 
-CFrameTrace::CFrameTrace(const std::string& path) : out_(path, std::ios::out | std::ios::trunc) {}
+CFrameTrace::CFrameTrace(const std::string& path) : out_(Utf8Path(path), std::ios::out | std::ios::trunc) {}
 
 CFrameTrace::~CFrameTrace() {
     if (!received_.empty()) Line('<', received_);

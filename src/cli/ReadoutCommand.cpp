@@ -15,6 +15,7 @@
 #include "device/KVDevQrsp.h"
 #include "device/ConnectSettings.h"
 #include "readout/ReadoutCfg.h"
+#include "support/Utf8Path.h"
 
 namespace quillon::cli {
 
@@ -77,8 +78,7 @@ int RunReadoutCommand(const ReadoutArgs& args, bool changeMode) {
             return 2;
         }
         app.onConnectionOpened = [t = trace.get()](CKVDev& dev) {
-            if (auto* qrsp = dynamic_cast<CKVDevQrsp*>(&dev))
-                qrsp->SetTrace([t](bool sent, std::string_view text) { t->Add(sent, text); });
+            dev.SetTrace([t](bool sent, std::string_view text) { t->Add(sent, text); });
         };
     }
     int retriesLeft = args.retries;
@@ -89,7 +89,7 @@ int RunReadoutCommand(const ReadoutArgs& args, bool changeMode) {
         return std::nullopt;
     };
     if (args.archive) prompter.numberTexts.push_back(std::to_string(args.archive));
-    if (changeMode) prompter.filePaths.push_back(args.out);
+    if (changeMode) prompter.filePaths.push_back(Utf8Path(args.out));
 
     ReadoutRunOptions options;
     options.changeMode = changeMode;

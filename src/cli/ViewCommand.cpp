@@ -8,6 +8,7 @@
 #include "cli/CliPrompter.h"
 #include "view/ArchiveLoader.h"
 #include "view/ArchiveSummary.h"
+#include "support/Utf8Path.h"
 
 namespace quillon::cli {
 
@@ -21,7 +22,7 @@ struct ViewArgs {
 int RunView(const ViewArgs& args) {
     CCliPrompter prompter;
     view::CArchiveData data;
-    if (!view::LoadArchive(args.file, data, prompter)) return 1;
+    if (!view::LoadArchive(Utf8Path(args.file), data, prompter)) return 1;
     std::cout << view::CArchiveSummary(data).Text(data) << std::flush;
     return 0;
 }

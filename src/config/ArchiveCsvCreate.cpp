@@ -7,6 +7,7 @@
 #include "support/Prompter.h"
 #include "support/SystemErrorText.h"
 #include "support/XmlFile.h"
+#include "support/Utf8Path.h"
 
 namespace fs = std::filesystem;
 
@@ -67,12 +68,12 @@ std::string ArchiveCsvHeader(const CMyPList<_mbus_dataDsc>& datas, const std::st
 
 bool CreateArchiveCsv(const CMyPList<_mbus_dataDsc>& datas, const fs::path& settingsFile, const std::string& delimiter,
                       unsigned archiveNumber, CPrompter& prompter, fs::path* created) {
-    std::string base = settingsFile.string();
+    std::string base = PathUtf8(settingsFile);
     const auto dot = base.rfind('.');
     const auto slash = base.find_last_of("/\\");
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) base.resize(dot);
     FileDialogSpec dialog{"Zadej jméno nového CSV souboru archivu", "CSV soubory (*.csv)|*.csv||", "csv",
-                        fmt::format("{}_arch_{}.csv", base, archiveNumber), false, false};
+                        Utf8Path(fmt::format("{}_arch_{}.csv", base, archiveNumber)), false, false};
     fs::path path;
     for (;;) {
         auto chosen = prompter.SaveFile(dialog);

@@ -17,6 +17,7 @@
 #include "support/NumberText.h"
 #include "support/Prompter.h"
 #include "support/XmlFile.h"
+#include "support/Utf8Path.h"
 
 namespace quillon {
 
@@ -61,7 +62,7 @@ std::filesystem::path SettingsPath(bool create, bool report, std::string& error)
     if (!GetDataFolder(folder, report, create, error)) return {};
     std::string path = folder + kFileName;
     if (path.size() > kMaxPathChars) return {};
-    return path;
+    return Utf8Path(path);
 }
 
 // A number as the numeric edit reads it ("+5", "0X1F", "007"), when it is one within `max`.

@@ -16,8 +16,9 @@ public:
     // One request transaction for `item` in text format. True with the reply's text (up to its
     // first zero byte); false with the DDE error code in `error`.
     virtual bool Request(const std::string& item, int timeoutMs, std::string& reply, unsigned& error) = 0;
-    // Lets the thread's pending DDE messages run between two transactions.
-    virtual void LetMessagesRun() = 0;
+    // Lets the thread's pending DDE messages run; with `waitMs` above 0 it also waits that long
+    // for more to come and lets them run (before a refused transaction is repeated).
+    virtual void LetMessagesRun(int waitMs) = 0;
 };
 
 // DDE support per thread: one instance per thread, conversations opened through it.

@@ -5,6 +5,9 @@
 
 namespace quillon {
 
+// DMLERR_NOTPROCESSED: the server (or the system's DDE support) did not take the transaction.
+constexpr unsigned kDmlErrNotProcessed = 0x4009;
+
 // The text of a DDEML error code (from DdeGetLastError).
 std::string DdeErrorText(unsigned code);
 

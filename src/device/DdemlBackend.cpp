@@ -28,13 +28,6 @@ std::wstring FromAnsi(const std::string& text) {
     return wide;
 }
 
-// How long the thread's messages are let run between two transactions of a conversation, also
-// when they belong to different calls. Without it wine's DDEML fails every second back-to-back
-// request of a conversation with DMLERR_NOTPROCESSED. Only dispatching what is already queued is
-// not enough (the server's messages are still on their way); 5 ms was enough on these machines,
-// 15 leaves room for a loaded one.
-constexpr DWORD kYieldMs = 15;
-
 class CDdemlConversation : public IDdeConversation {
 public:
     CDdemlConversation(DWORD instance, HSZ service, HSZ topic, HCONV conversation)
@@ -46,7 +39,9 @@ public:
     }
 
     bool Request(const std::string& item, int timeoutMs, std::string& reply, unsigned& error) override {
-        LetMessagesRun();
+        // What the server's answers to the last transaction left queued; without it wine's DDEML
+        // refuses the next request more often (the caller repeats a refused one).
+        LetMessagesRun(0);
         const std::wstring wide = FromAnsi(item);
         HSZ hszItem = DdeCreateStringHandleW(instance_, wide.c_str(), CP_WINUNICODE);
         if (!hszItem) {
@@ -56,8 +51,6 @@ public:
         HDDEDATA data = DdeClientTransaction(nullptr, 0, conversation_, hszItem, CF_TEXT, XTYP_REQUEST,
                                              static_cast<DWORD>(timeoutMs), nullptr);
         DdeFreeStringHandle(instance_, hszItem);
-        lastEnd_ = GetTickCount();
-        transactions_ = true;
         if (!data) {
             error = DdeGetLastError(instance_);
             return false;
@@ -69,19 +62,17 @@ public:
         return true;
     }
 
-    // Dispatches the thread's messages until kYieldMs have passed since the last transaction
-    // ended (at once when they have); before the first transaction there is nothing to wait for.
-    void LetMessagesRun() override {
-        if (!transactions_) return;
+    void LetMessagesRun(int waitMs) override {
+        const DWORD start = GetTickCount();
         for (;;) {
             MSG msg;
             while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
                 TranslateMessage(&msg);
                 DispatchMessageW(&msg);
             }
-            const DWORD elapsed = GetTickCount() - lastEnd_;
-            if (elapsed >= kYieldMs) break;
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, kYieldMs - elapsed, QS_ALLINPUT);
+            const DWORD elapsed = GetTickCount() - start;
+            if (static_cast<int>(elapsed) >= waitMs) break;
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(waitMs) - elapsed, QS_ALLINPUT);
         }
     }
 
@@ -90,8 +81,6 @@ private:
     HSZ service_;
     HSZ topic_;
     HCONV conversation_;
-    DWORD lastEnd_ = 0;
-    bool transactions_ = false;
 };
 
 class CDdemlBackend : public IDdeBackend {

@@ -5,9 +5,11 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 namespace quillon {
 
@@ -36,6 +38,11 @@ public:
                                   std::int32_t count, int valueType, bool showError, CPrompter* parent);
     virtual bool ReadBit(std::uint32_t address, std::uint8_t bit, int& value, bool showError, CPrompter* parent);
     virtual bool WriteBit(std::uint32_t address, std::uint8_t bit, int value, bool showError, CPrompter* parent);
+
+    // Sees what goes to the PLC (sent = true) and what comes back, in plain text, for --trace.
+    // Connections that have nothing to show ignore it.
+    using TraceSink = std::function<void(bool sent, std::string_view text)>;
+    virtual void SetTrace(TraceSink) {}
 
     // Bytes 252-253 of the information image, big-endian; call after the image was (re)read.
     void UpdateDeviceNumber();

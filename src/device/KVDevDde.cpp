@@ -107,7 +107,7 @@ bool CKVDevDde::TransferBit(_vudOZU_rwpar& call, IDdeConversation& conversation)
                                  : DdeReadBitItem(var, bitIndex, call.station, call.address);
     std::string reply;
     unsigned ddeError = 0;
-    if (!conversation.Request(item, call.timeoutMs, reply, ddeError)) return Stop(call, DdeErrorText(ddeError));
+    if (!Request(conversation, call, item, reply, ddeError)) return Stop(call, DdeErrorText(ddeError));
     if (call.write) {
         if (reply != "OK") return Stop(call, DdeUnexpectedReplyText(reply));
     } else {
@@ -126,7 +126,7 @@ bool CKVDevDde::TransferValues(_vudOZU_rwpar& call, IDdeConversation& conversati
     std::uint64_t elements = 0;
     while (elements < n) {
         if (elements > 0) {
-            conversation.LetMessagesRun();
+            conversation.LetMessagesRun(0);
             if (call.write && !ReadOneByte(call.address)) {
                 call.error = lastError;
                 call.errorText = lastErrorText;
@@ -141,7 +141,7 @@ bool CKVDevDde::TransferValues(_vudOZU_rwpar& call, IDdeConversation& conversati
                                             : DdeReadItem(t, call.station, address, m);
         std::string reply;
         unsigned ddeError = 0;
-        if (!conversation.Request(item, call.timeoutMs, reply, ddeError)) return Stop(call, DdeErrorText(ddeError));
+        if (!Request(conversation, call, item, reply, ddeError)) return Stop(call, DdeErrorText(ddeError));
         const bool accepted = call.write ? reply == "OK" : ParseDdeReadReply(t, reply, m, call.readData.get() + offset);
         if (!accepted) return Stop(call, DdeUnexpectedReplyText(reply));
         elements += m;
@@ -153,6 +153,24 @@ bool CKVDevDde::TransferValues(_vudOZU_rwpar& call, IDdeConversation& conversati
         }
     }
     return true;
+}
+
+bool CKVDevDde::Request(IDdeConversation& conversation, const _vudOZU_rwpar& call, const std::string& item,
+                        std::string& reply, unsigned& error) {
+    if (trace_) trace_(true, item);
+    for (int attempt = 0;; ++attempt) {
+        if (conversation.Request(item, call.timeoutMs, reply, error)) {
+            if (trace_) trace_(false, reply + "\n");
+            return true;
+        }
+        if (trace_) trace_(false, fmt::format("DDE 0x{:04X}: {}\n", error, DdeErrorText(error)));
+        // Memory and bit items set absolute values: one that went through twice does no harm.
+        if (error != kDmlErrNotProcessed || attempt == kMaxRetries) return false;
+        ++retries;
+        // Waiting longer each time lets the server's answers to the previous transaction in.
+        conversation.LetMessagesRun(1 << std::min(attempt, 4));
+        if (trace_) trace_(true, fmt::format("{}  [retry {}]", item, attempt + 1));
+    }
 }
 
 bool CKVDevDde::ReadOneByte(std::uint32_t address) {

@@ -61,8 +61,16 @@ public:
                           std::int32_t count, int valueType, bool showError, CPrompter* parent) override;
     bool ReadBit(std::uint32_t address, std::uint8_t bit, int& value, bool showError, CPrompter* parent) override;
     bool WriteBit(std::uint32_t address, std::uint8_t bit, int value, bool showError, CPrompter* parent) override;
+    // Every item asked for, every reply and every repeated transaction.
+    void SetTrace(TraceSink sink) override { trace_ = std::move(sink); }
+
+    // A transaction refused with DMLERR_NOTPROCESSED is repeated up to this many times. wine's
+    // DDEML refuses a request that follows another closely now and then; the messages that let
+    // the next one through arrive within a few milliseconds.
+    static constexpr int kMaxRetries = 8;
 
     const std::string service;
+    std::atomic<unsigned> retries{0};  // transactions repeated, since the connection was made
     int reserved = 0;
     unsigned bitIndex = 0xFFFF;  // bit of the next bit operation
     int bitVarType = 1;          // value type of the variable that holds a bit ("byte")
@@ -73,6 +81,9 @@ private:
     void Transfer(_vudOZU_rwpar& call);
     bool TransferBit(_vudOZU_rwpar& call, IDdeConversation& conversation);
     bool TransferValues(_vudOZU_rwpar& call, IDdeConversation& conversation);
+    // One request transaction, repeated while the system refuses it as not processed.
+    bool Request(IDdeConversation& conversation, const _vudOZU_rwpar& call, const std::string& item,
+                 std::string& reply, unsigned& error);
 
     std::unique_ptr<std::uint8_t[]> RunRead(const std::string* title, std::uint32_t address, std::int32_t count,
                                             int valueType, bool showError, CPrompter* parent);
@@ -85,6 +96,7 @@ private:
 
     IDdeBackend& backend_;
     std::unique_ptr<CDDEClient> keeper_;
+    TraceSink trace_;
 };
 
 // Checks a call and gets it ready: buffer, station, length, memory map, value type, alignment.

@@ -13,9 +13,6 @@ namespace quillon {
 
 class CKVDevQrsp : public CKVDev {
 public:
-    // Sees every frame sent (sent = true) and every chunk received, in plain text.
-    using TraceSink = std::function<void(bool sent, std::string_view text)>;
-
     std::unique_ptr<std::uint8_t[]> ReadMem(std::uint32_t address, std::int32_t count, int valueType,
                                             bool showError, CPrompter* parent) override;
     std::unique_ptr<std::uint8_t[]> ReadMemProgress(const std::string& title, std::uint32_t address,
@@ -28,7 +25,8 @@ public:
     bool ReadBit(std::uint32_t address, std::uint8_t bit, int& value, bool showError, CPrompter* parent) override;
     bool WriteBit(std::uint32_t address, std::uint8_t bit, int value, bool showError, CPrompter* parent) override;
 
-    void SetTrace(TraceSink sink) { trace_ = std::move(sink); }
+    // Every frame sent and every chunk received.
+    void SetTrace(TraceSink sink) override { trace_ = std::move(sink); }
 
     // Longest wait for reply data, in ms (doubled for the page spaces at station 31).
     int replyTimeoutMs = 3000;

@@ -10,6 +10,7 @@
 #include "readout/MbusValue.h"
 #include "support/AnsiCodePage.h"
 #include "support/Prompter.h"
+#include "support/Utf8Path.h"
 
 namespace quillon {
 
@@ -174,7 +175,7 @@ int CheckArchive(const _archHeader& header, _arch_rdout_struct& rdout, ReadoutCo
         return result;
     }
 
-    if (!ParseArchiveCsv(rdout.job->csvPath, ctx.csv, header.numValues, ctx.csvDelim, p)) {
+    if (!ParseArchiveCsv(Utf8Path(rdout.job->csvPath), ctx.csv, header.numValues, ctx.csvDelim, p)) {
         ctx.csv.Reset();
         return 0;
     }

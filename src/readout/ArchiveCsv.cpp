@@ -14,6 +14,7 @@
 #include "support/TextCase.h"
 #include "support/BufferedLineReader.h"
 #include "support/Prompter.h"
+#include "support/Utf8Path.h"
 
 namespace quillon {
 
@@ -482,16 +483,19 @@ bool ParseArchiveCsv(const std::filesystem::path& path, ArchCsvState& st, unsign
 
 namespace {
 std::filesystem::path InsertBeforeExtension(const std::filesystem::path& csv, const std::string& insert) {
-    std::string p = csv.string();
+    std::string p = PathUtf8(csv);
     std::string::size_type dot = p.rfind('.');
     std::string::size_type slash = p.find_last_of("/\\");
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return p + insert;
-    return p.substr(0, dot) + insert + p.substr(dot);
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return Utf8Path(p + insert);
+    return Utf8Path(p.substr(0, dot) + insert + p.substr(dot));
 }
 }  // namespace
 
 std::filesystem::path BackupPath(const std::filesystem::path& csv) { return InsertBeforeExtension(csv, ".bak"); }
-std::filesystem::path NewPath(const std::filesystem::path& csv) { return csv.string() + ".new"; }
+std::filesystem::path NewPath(const std::filesystem::path& csv) {
+    std::filesystem::path fresh = csv;
+    return fresh += ".new";
+}
 std::filesystem::path CheckPath(const std::filesystem::path& csv) { return InsertBeforeExtension(csv, ".eck"); }
 
 }  // namespace quillon

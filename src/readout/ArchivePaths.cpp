@@ -5,6 +5,7 @@
 #include "readout/ArchiveCsv.h"
 #include "support/FileIdentity.h"
 #include "support/Prompter.h"
+#include "support/Utf8Path.h"
 
 namespace fs = std::filesystem;
 
@@ -55,7 +56,7 @@ bool CheckArchivePaths(const ReadoutCfg& cfg, std::string& errorText) {
     std::vector<NamedFile> files;
     for (std::size_t i = 0; i < cfg.archives.size(); ++i) {
         if (!HasVisibleChar(cfg.archives[i].second)) continue;  // no file: the archive is not read
-        for (const fs::path& name : ArchiveFileNames(cfg.archives[i].second)) {
+        for (const fs::path& name : ArchiveFileNames(Utf8Path(cfg.archives[i].second))) {
             FileIdentity id = FileIdentity::Of(name);
             for (const NamedFile& f : files) {
                 if (f.archive == i || !(f.id == id)) continue;
@@ -82,7 +83,7 @@ std::optional<std::string> ChangeFileRefusal(const fs::path& path, const Readout
                        temp = FileIdentity::Of(NewPath(FollowSymlinks(path)));
     for (std::size_t i = 0; i < cfg->archives.size(); ++i) {
         if (!HasVisibleChar(cfg->archives[i].second)) continue;
-        for (const fs::path& name : ArchiveFileNames(cfg->archives[i].second)) {
+        for (const fs::path& name : ArchiveFileNames(Utf8Path(cfg->archives[i].second))) {
             const FileIdentity id = FileIdentity::Of(name);
             if (id == target || id == temp)
                 return fmt::format(

@@ -19,6 +19,7 @@
 #include "support/FileSwap.h"
 #include "support/StdioFileOE.h"
 #include "support/SystemErrorText.h"
+#include "support/Utf8Path.h"
 
 namespace fs = std::filesystem;
 
@@ -182,7 +183,7 @@ public:
     CsvAppend(const _archHeader& header, const _arch_rdout_struct& rdout, ReadoutContext& ctx)
         : rdout_(rdout), ctx_(ctx), p_(*ctx.prompter), csv_(ctx.csv),
           delim_(csv_.delimiterBytes.empty() ? ctx.csvDelim : csv_.delimiterBytes),  // the file's own encoding
-          numValues_(header.numValues), S_(header.RecordSize()), csvPath_(rdout.job->csvPath),
+          numValues_(header.numValues), S_(header.RecordSize()), csvPath_(Utf8Path(rdout.job->csvPath)),
           writePath_(FollowSymlinks(csvPath_)), newPath_(NewPath(writePath_)), backupPath_(BackupPath(writePath_)),
           checkPath_(CheckPath(csvPath_)), eol_(FileLineEnd(csv_.file.Handle())) {}
 
@@ -522,7 +523,8 @@ int WriteChangeRecords(const _archHeader& header, const _arch_rdout_struct& rdou
     const fs::path path = *chosen;
     // Through a symlink to its target: the link stays and names the records.
     const fs::path target = FollowSymlinks(path);
-    const fs::path temp = target.string() + ".new";
+    fs::path temp = target;
+    temp += ".new";
     OutFile out;
     while (!out.Open(temp, "wb"))
         if (!p.AskRetry(out.OpenError() + kRetryWrite)) return 0;
@@ -555,7 +557,7 @@ int WriteChangeRecords(const _archHeader& header, const _arch_rdout_struct& rdou
     if (ctx.recordSink) {
         StoredArchive archive;
         archive.archiveNumber = rdout.job->archiveIndex + 1;
-        archive.file = path.string();
+        archive.file = PathUtf8(path);
         StoredChangeRecord stored;
         for (std::int64_t k = j; k >= 0; --k) {
             const std::uint8_t* r = record(k);

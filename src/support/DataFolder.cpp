@@ -8,6 +8,12 @@
 
 #include "support/LocaleInfo.h"
 #include "support/SystemErrorText.h"
+#include "support/Utf8Path.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#include <shlobj.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -41,8 +47,13 @@ const Texts& TextsForUser() {
 
 std::string UserConfigBase() {
 #ifdef _WIN32
-    const char* appdata = std::getenv("APPDATA");
-    return appdata ? appdata : "";
+    // The user's roaming application-data folder, as the shell names it (%APPDATA% normally).
+    PWSTR folder = nullptr;
+    std::string base;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_DEFAULT, nullptr, &folder)))
+        base = PathUtf8(std::filesystem::path(folder));
+    CoTaskMemFree(folder);
+    return base;
 #else
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     if (xdg && *xdg) return xdg;
@@ -54,7 +65,7 @@ std::string UserConfigBase() {
 
 bool IsDirectory(const std::string& p) {
     std::error_code ec;
-    return !p.empty() && fs::is_directory(p, ec);
+    return !p.empty() && fs::is_directory(Utf8Path(p), ec);
 }
 
 }  // namespace
@@ -81,7 +92,7 @@ bool GetDataFolderIn(const std::string& base, const std::string& relative, std::
     }
     if (create && !IsDirectory(base)) {
         std::error_code ec;
-        fs::create_directories(base, ec);
+        fs::create_directories(Utf8Path(base), ec);
         if (ec) {
             reason = SystemErrorText(ec.value());
             return fail();
@@ -109,7 +120,7 @@ bool GetDataFolderIn(const std::string& base, const std::string& relative, std::
         if (!IsDirectory(path)) {
             if (!create) return fail();  // simply missing: no reason
             std::error_code ec;
-            if (!fs::create_directory(path, ec) && !IsDirectory(path)) {
+            if (!fs::create_directory(Utf8Path(path), ec) && !IsDirectory(path)) {
                 reason = SystemErrorText(ec ? ec.value() : EIO);
                 return fail();
             }

@@ -48,7 +48,7 @@ public:
         error = a.error;
         return a.ok;
     }
-    void LetMessagesRun() override {}
+    void LetMessagesRun(int) override {}
 
 private:
     CScriptedDde& owner_;
