@@ -29,8 +29,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The simulated PLC on a free port.
-"$native/sim/quillon-plcsim" --port 0 >"$work/plcsim.out" 2>&1 &
+# The simulated PLC on a free port; a simulated minute a real second, so that an archive that
+# records every minute has new records between two read-outs.
+"$native/sim/quillon-plcsim" --port 0 --clock-start "2026-01-01 00:00:00" --clock-rate 60 >"$work/plcsim.out" 2>&1 &
 plcsim_pid=$!
 for _ in $(seq 100); do
   grep -q "ready on" "$work/plcsim.out" && break
@@ -59,7 +60,7 @@ done
 if ! grep -q ready "$work/ddesrv.out"; then
   echo "quillon-ddesrv.exe did not start:"; cat "$work/ddesrv.out"; kill \$srv 2>/dev/null; exit 1
 fi
-export QUILLON_DDE_SERVICE=quillon-test
+export QUILLON_DDE_SERVICE=quillon-test QUILLON_PLC_PORT=$port
 $run
 rc=\$?
 kill \$srv 2>/dev/null

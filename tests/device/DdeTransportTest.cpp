@@ -222,6 +222,48 @@ TEST_F(DdeDev, FailedTransactionsAndRepliesGiveTheirTexts) {
     EXPECT_EQ(dev.lastErrorText, "Chyba DDEML :\n-> Chyba spojení s DDE serverem.");
 }
 
+TEST_F(DdeDev, TransactionsRefusedAsNotProcessedAreRepeatedABoundedNumberOfTimes) {
+    // As wine's DDEML does with back-to-back requests: every second transaction is refused.
+    int n = 0;
+    server.answer = [&](const std::string& item) {
+        if (n++ % 2 == 1) return DdeAnswer{false, "", kDmlErrNotProcessed};
+        return item.starts_with("mem;read") ? CountingReply(item) : DdeAnswer{true, "OK"};
+    };
+    std::string trace;
+    dev.SetTrace([&](bool sent, std::string_view text) { trace += (sent ? "> " : "< ") + std::string(text); });
+    auto data = dev.ReadMem(0x30000000, 126, VtByte, false, nullptr);  // two transactions of 63
+    ASSERT_TRUE(data) << dev.lastErrorText;
+    EXPECT_EQ(data[62], 62);
+    EXPECT_EQ(data[125], 62);
+    EXPECT_EQ(dev.retries.load(), 1u);
+    EXPECT_EQ(server.items, (std::vector<std::string>{"mem;read;abs;byte;31;x30000000;count:63",
+                                                      "mem;read;abs;byte;31;x3000003F;count:63",
+                                                      "mem;read;abs;byte;31;x3000003F;count:63"}));
+    // Between the two transactions only what is queued runs; before the repeat it also waits.
+    EXPECT_EQ(server.waits, (std::vector<int>{0, 1}));
+    EXPECT_NE(trace.find("> mem;read;abs;byte;31;x3000003F;count:63< DDE 0x4009: Transakce neproběhla, cílové "
+                         "zařízení nedostupné?\n> mem;read;abs;byte;31;x3000003F;count:63  [retry 1]< ##0#"),
+              std::string::npos)
+        << trace;
+    std::vector<std::uint8_t> bytes(200, 7);
+    EXPECT_TRUE(dev.WriteMem(0x30000000, bytes.data(), 200, VtByte, false, nullptr)) << dev.lastErrorText;
+
+    // Refused every time: the error after the last repeat; waits grow and stay short.
+    server.items.clear();
+    server.waits.clear();
+    server.answer = [](const std::string&) { return DdeAnswer{false, "", kDmlErrNotProcessed}; };
+    EXPECT_FALSE(dev.ReadMem(0x30000000, 4, VtByte, false, nullptr));
+    EXPECT_EQ(dev.lastErrorText, "Chyba DDEML :\n-> Transakce neproběhla, cílové zařízení nedostupné?.");
+    EXPECT_EQ(server.items.size(), 1u + CKVDevDde::kMaxRetries);
+    EXPECT_EQ(server.waits, (std::vector<int>{1, 2, 4, 8, 16, 16, 16, 16}));
+
+    // Any other failure is final at once.
+    server.items.clear();
+    server.answer = [](const std::string&) { return DdeAnswer{false, "", 0x400E}; };
+    EXPECT_FALSE(dev.ReadMem(0x30000000, 4, VtByte, false, nullptr));
+    EXPECT_EQ(server.items.size(), 1u);
+}
+
 TEST_F(DdeDev, AnAbortRequestStopsATransferBetweenTransactions) {
     for (bool write : {false, true}) {
         server.items.clear();

@@ -22,6 +22,7 @@ public:
     std::vector<std::string> items;
     std::vector<int> timeouts;          // the time-out of each transaction, ms
     std::vector<std::string> connects;  // "service|topic" of each conversation opened
+    std::vector<int> waits;             // what each LetMessagesRun was asked to wait, ms
     int instances = 0;                  // DDE instances alive
     unsigned connectError = 0;          // nonzero: no conversation comes up, with this text
 
@@ -48,7 +49,7 @@ public:
         error = a.error;
         return a.ok;
     }
-    void LetMessagesRun(int) override {}
+    void LetMessagesRun(int waitMs) override { owner_.waits.push_back(waitMs); }
 
 private:
     CScriptedDde& owner_;
