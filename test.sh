@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test and the crash-point enumeration; then the
-# Windows build of the device layer under wine (QUILLON_WINDOWS=0 skips it).
+# Windows build under wine and its zip (QUILLON_WINDOWS=0 skips them).
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/build.sh
@@ -11,7 +11,14 @@ if command -v xvfb-run >/dev/null && command -v xdotool >/dev/null; then
 fi
 # A read-out killed, and failed, at every file-system call that changes something.
 scripts/crashpoints.sh
+# The Windows build under wine: its unit tests, DDE and quillon-cli.exe end to end; then its zip.
 if [ "${QUILLON_WINDOWS:-1}" != 0 ]; then
   scripts/build-windows.sh
   scripts/test-windows.sh build-win build
+  zip=$(scripts/package-windows.sh build-win)
+  unzip -l "$zip" | grep -q 'quillon-cli.exe' && unzip -l "$zip" | grep -q 'licences/pugixml.txt' ||
+    { echo "the Windows zip lacks its programs or licences: $zip"; exit 1; }
+  echo "Windows zip: $zip"
+else
+  echo "SKIPPED: the Windows build and its tests under wine (QUILLON_WINDOWS=0)"
 fi

@@ -8,7 +8,6 @@ set -uo pipefail
 win=$1 native=$2 service=$3
 port=${QUILLON_PLC_PORT:?the simulated PLC\'s port}
 here=$(cd "$(dirname "$0")/../.." && pwd)
-exe="$win/quillon-cli.exe"
 lin="$native/src/cli/quillon-cli"
 
 passed=0 failed=0
@@ -22,17 +21,21 @@ check() {  # NAME COMMAND...: one check, its output shown only when it fails
     failed=$((failed + 1)); echo "FAILED  $name"; printf '%s\n' "$out" | sed 's/^/        /' | head -40
   fi
 }
-wcli() { timeout 120 wine "$exe" "$@"; }     # the Windows CLI; its exit code is the program's
+# The Windows CLI where an installation puts it, run as the Task Scheduler line of the README
+# runs it; its exit code is the program's.
+wcli() { timeout 120 wine 'C:\Program Files\Quillon\quillon-cli.exe' "$@"; }
 same_file() { cmp "$1" "$2" || { diff <(cat -A "$1") <(cat -A "$2") | head -20; false; }; }
 rows() { grep -a '^[0-9]' "$1"; }           # the data rows of an archive CSV
 
-# The working folder as Windows names it: C:\quillon-e2e, wine's drive C.
+# The working folder as Windows names it: C:\archivy, on wine's drive C.
 drive_c="$WINEPREFIX/drive_c"
-work="$drive_c/quillon-e2e"
-rm -rf "$work"
-mkdir -p "$work/linux"
-trap 'rm -rf "$work"' EXIT
-W='C:\quillon-e2e'
+work="$drive_c/archivy"
+installed="$drive_c/Program Files/Quillon"
+rm -rf "$work" "$installed"
+mkdir -p "$work/linux" "$installed"
+trap 'rm -rf "$work" "$installed"' EXIT
+cp "$win/quillon-cli.exe" "$installed/"
+W='C:\archivy'
 
 # The same CSV settings for both programs, each in its own data folder (Windows: %APPDATA%,
 # as the shell names it; Linux: $XDG_CONFIG_HOME): ";" between cells, a decimal comma.
@@ -77,7 +80,7 @@ printf '[TZ8-MBUS]\n-connection TCP 127.0.0.1:%s 0\n1="linux.csv"\n' "$port" >"$
 
 t_readouts() {
   sleep 3
-  wcli readout "$W\\vyčtení.cfg" || return 1
+  wcli readout "$W\\vyčtení.cfg" --retries 2 || return 1
   local first
   first=$(rows "$csv_w" | wc -l)
   sleep 2
@@ -104,7 +107,7 @@ t_view() {
   w=$(wcli view "$W\\měření.csv" --summary | tr -d '\r') || return 1
   l=$("$lin" view "$csv_w" --summary) || return 1
   # The first line names the file as each system does.
-  [ "$(sed 1d <<<"$w")" = "$(sed 1d <<<"$l")" ] && grep -q "^soubor.C:.quillon-e2e.měření.csv" <<<"$w"
+  [ "$(sed 1d <<<"$w")" = "$(sed 1d <<<"$l")" ] && grep -q "^soubor.C:.archivy.měření.csv" <<<"$w"
 }
 check "view --summary: the Linux CLI's summary" t_view
 
