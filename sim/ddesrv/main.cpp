@@ -12,16 +12,44 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "DdeItemRelay.h"
 
 namespace {
 
-quillon::CKVDevTcp* plc = nullptr;
+std::unique_ptr<quillon::CKVDevTcp> plc;
+std::string plcHost, plcPort;
+unsigned long plcPassword = 0;
 DWORD instance = 0;
 HSZ topicVar = nullptr;
 bool trace = false;
+
+// Connects to the PLC and reads its system information. False with the reason.
+bool OpenPlc(std::string& error) {
+    auto tcp = std::make_unique<quillon::CKVDevTcp>();
+    tcp->SetPassword(static_cast<std::uint32_t>(plcPassword));
+    bool up = tcp->Connect(plcHost, plcPort, 4000, error);
+    const auto start = quillon::TickCountMs();
+    while (up && !tcp->IsOpen()) {
+        tcp->Poll();
+        if (tcp->HasFailed() || quillon::TickCountMs() - start > 4000) {
+            error = tcp->SocketErrorText();
+            up = false;
+            break;
+        }
+        tcp->Wait(50);
+    }
+    if (!up) return false;
+    tcp->lastActivity = quillon::TickCountMs();
+    if (!tcp->RefreshInfo(false, nullptr)) {
+        error = "reading the PLC's system information failed: " + tcp->lastErrorText;
+        return false;
+    }
+    plc = std::move(tcp);
+    return true;
+}
 
 HDDEDATA CALLBACK OnTransaction(UINT type, UINT format, HCONV, HSZ topic, HSZ item, HDDEDATA, ULONG_PTR, ULONG_PTR) {
     switch (type) {
@@ -32,7 +60,14 @@ HDDEDATA CALLBACK OnTransaction(UINT type, UINT format, HCONV, HSZ topic, HSZ it
             char text[1024] = {};
             DdeQueryStringA(instance, item, text, sizeof text, CP_WINANSI);
             std::string failure;
-            const auto reply = quillon::ddesrv::RelayDdeItem(*plc, text, failure);
+            auto reply = quillon::ddesrv::RelayDdeItem(*plc, text, failure);
+            // The PLC serves one connection at a time: another client's connection ends this
+            // one. The server dials again once, as a DDE server in front of a PLC does.
+            if (!reply && !plc->IsOpen()) {
+                std::string error;
+                if (OpenPlc(error)) reply = quillon::ddesrv::RelayDdeItem(*plc, text, failure);
+                else failure += " / " + error;
+            }
             if (trace) std::fprintf(stderr, "%s -> %s\n", text, reply ? reply->c_str() : failure.c_str());
             if (!reply) return nullptr;
             return DdeCreateDataHandle(instance, reinterpret_cast<LPBYTE>(const_cast<char*>(reply->c_str())),
@@ -51,8 +86,7 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string service = "vudozu", host, port;
-    unsigned long password = 0;
+    std::string service = "vudozu";
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--service" && i + 1 < argc) {
@@ -61,44 +95,24 @@ int main(int argc, char** argv) {
             const std::string hostPort = argv[++i];
             const auto colon = hostPort.rfind(':');
             if (colon == std::string::npos || colon == 0) return Usage();
-            host = hostPort.substr(0, colon);
-            port = hostPort.substr(colon + 1);
+            plcHost = hostPort.substr(0, colon);
+            plcPort = hostPort.substr(colon + 1);
         } else if (arg == "--password" && i + 1 < argc) {
-            password = std::strtoul(argv[++i], nullptr, 10);
+            plcPassword = std::strtoul(argv[++i], nullptr, 10);
         } else if (arg == "--trace") {
             trace = true;
         } else {
             return Usage();
         }
     }
-    if (host.empty() || service.empty()) return Usage();
+    if (plcHost.empty() || service.empty()) return Usage();
 
-    quillon::CKVDevTcp tcp;
-    tcp.SetPassword(static_cast<std::uint32_t>(password));
     std::string error;
-    bool up = tcp.Connect(host, port, 4000, error);
-    const auto start = quillon::TickCountMs();
-    while (up && !tcp.IsOpen()) {
-        tcp.Poll();
-        if (tcp.HasFailed() || quillon::TickCountMs() - start > 4000) {
-            error = tcp.SocketErrorText();
-            up = false;
-            break;
-        }
-        tcp.Wait(50);
-    }
-    if (!up) {
-        std::fprintf(stderr, "quillon-ddesrv: cannot reach the PLC at %s:%s: %s\n", host.c_str(), port.c_str(),
+    if (!OpenPlc(error)) {
+        std::fprintf(stderr, "quillon-ddesrv: cannot reach the PLC at %s:%s: %s\n", plcHost.c_str(), plcPort.c_str(),
                      error.c_str());
         return 1;
     }
-    tcp.lastActivity = quillon::TickCountMs();
-    if (!tcp.RefreshInfo(false, nullptr)) {
-        std::fprintf(stderr, "quillon-ddesrv: reading the PLC's system information failed: %s\n",
-                     tcp.lastErrorText.c_str());
-        return 1;
-    }
-    plc = &tcp;
 
     if (DdeInitializeA(&instance, &OnTransaction, APPCLASS_STANDARD | CBF_SKIP_ALLNOTIFICATIONS, 0) !=
         DMLERR_NO_ERROR) {

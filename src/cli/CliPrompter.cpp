@@ -10,6 +10,8 @@
 
 #include <unistd.h>
 
+#include "support/ThreadMessages.h"
+
 namespace quillon::cli {
 
 namespace {
@@ -236,7 +238,9 @@ void CCliPrompter::RunWithProgress(const std::string& title, CDlgProgressParam& 
     unsigned percent = 0;
     bool changed = false;
     if (terminal_) DrawBar(title, 0, false);
-    while (sink.Wait(std::chrono::milliseconds(100), percent, changed)) {
+    // A DDE connection opens its conversation on the worker: it waits for this thread's messages.
+    while (sink.Wait(MessageWaitSlice(std::chrono::milliseconds(100)), percent, changed)) {
+        LetThreadMessagesRun();
         if (g_interrupted.load()) {
             param.cancel.store(1);
             if (stopFlag) stopFlag->store(1);
