@@ -60,7 +60,7 @@ done
 if ! grep -q ready "$work/ddesrv.out"; then
   echo "quillon-ddesrv.exe did not start:"; cat "$work/ddesrv.out"; kill \$srv 2>/dev/null; exit 1
 fi
-export QUILLON_DDE_SERVICE=quillon-test QUILLON_PLC_PORT=$port
+export QUILLON_DDE_SERVICE=quillon-test QUILLON_PLC_PORT=$port QUILLON_E2E_VERBOSE=${QUILLON_E2E_VERBOSE:-}
 $run
 rc=\$?
 kill \$srv 2>/dev/null

@@ -1,17 +1,14 @@
 // What the Windows build does differently from the POSIX one: file names in UTF-8 reach the wide
-// file calls intact, the data folder is the shell's application-data folder, and a console's
-// Ctrl+C asks the running task to stop.
+// file calls intact, and the data folder is the shell's application-data folder. (Ctrl+C is
+// tested end to end, tests/windows/cli-e2e.sh.)
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <thread>
 
-#include "cli/CliPrompter.h"
 #include "support/DataFolder.h"
 #include "support/StdioFileOE.h"
 #include "support/Utf8Path.h"
@@ -47,19 +44,6 @@ TEST(WindowsPaths, TheDataFolderIsTheUsersApplicationData) {
     wchar_t appdata[MAX_PATH];
     ASSERT_GT(GetEnvironmentVariableW(L"APPDATA", appdata, MAX_PATH), 0u);
     EXPECT_EQ(folder, PathUtf8(std::filesystem::path(appdata) / "KORVANEX") + "\\");
-}
-
-TEST(WindowsConsole, CtrlCAsksTheTaskToStop) {
-    if (!GetConsoleWindow() && !AttachConsole(ATTACH_PARENT_PROCESS) && !AllocConsole())
-        GTEST_SKIP() << "no console to send Ctrl+C in";
-    std::atomic<int> stop{0};
-    {
-        cli::InterruptScope scope(&stop);
-        ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0));
-        for (int i = 0; i < 200 && !stop.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_EQ(stop.load(), 1);
-        EXPECT_TRUE(cli::InterruptRequested());
-    }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ check() {  # NAME COMMAND...: one check, its output shown only when it fails
   local out
   if out=$("$@" 2>&1); then
     passed=$((passed + 1)); echo "ok      $name"
+    [ -z "${QUILLON_E2E_VERBOSE:-}" ] || printf '%s\n' "$out" | sed 's/^/        /' | grep -av '^ *[({]' | tail -6
   else
     failed=$((failed + 1)); echo "FAILED  $name"; printf '%s\n' "$out" | sed 's/^/        /' | head -40
   fi
@@ -147,6 +148,49 @@ t_dde() {
     grep -q '^> ' "$work/dde-trace.txt"
 }
 check "upload and read-out over DDE: the rows the Linux CLI reads over TCP" t_dde
+
+# Ctrl+C in the middle of a read-out (wine turns SIGINT into the console's Ctrl+C event): exit
+# code 1, the CSV as it was, and the archive resumed — it goes on recording. A PLC of its own
+# that answers every frame 150 ms late; the signal comes once eight frames have gone out.
+t_ctrl_c() {
+  local sim="$work/slowplc.out" simpid slow
+  "$native/sim/quillon-plcsim" --port 0 --clock-start "2026-01-01 00:00:00" --clock-rate 120 \
+      --fault delay:150 >"$sim" 2>&1 &
+  simpid=$!
+  for _ in $(seq 100); do grep -q "ready on" "$sim" && break; sleep 0.1; done
+  slow=$(sed -n 's/.*ready on \([0-9][0-9]*\).*/\1/p' "$sim")
+  [ -n "$slow" ] || { cat "$sim"; kill $simpid; return 1; }
+  (cd "$work/linux" && "$lin" add-archive slow.arcm --meters "$here/examples/meters.mmbc" --values all \
+      --records 500 --period 60 --start "2026-01-01 00:00:00" --csv slow.csv >/dev/null &&
+    "$lin" upload slow.arcm --tcp "127.0.0.1:$slow" >/dev/null) || { kill $simpid; return 1; }
+  cp "$work/linux/slow.csv" "$work/slow.csv"
+  printf '[TZ8-MBUS]\r\n-connection TCP 127.0.0.1:%s 0\r\n1="%s\\slow.csv"\r\n' "$slow" "$W" >"$work/slow.cfg"
+  sleep 3  # a few records to read
+  local before err rc
+  before=$(cat "$work/slow.csv")
+  wcli readout "$W\\slow.cfg" --trace "$W\\slow-trace.txt" 2>"$work/slow.err" &
+  local run=$!
+  for _ in $(seq 200); do
+    [ "$(grep -c '^>' "$work/slow-trace.txt" 2>/dev/null)" -ge 8 ] 2>/dev/null && break
+    sleep 0.1
+  done
+  echo "frames sent before the signal: $(grep -c '^>' "$work/slow-trace.txt")"
+  pkill -INT -f 'quillon-cli.exe readout' || { kill $simpid; return 1; }
+  wait $run; rc=$?
+  err=$(cat "$work/slow.err")
+  echo "frames sent in all: $(grep -c '^>' "$work/slow-trace.txt")"
+  echo "exit code $rc: $err"
+  local ok=1
+  [ $rc -eq 1 ] && [ "$(cat "$work/slow.csv")" = "$before" ] && ! grep -q pozastaveno <<<"$err" || ok=0
+  # Recording: the next read-outs bring records, and more of them a little later.
+  local n1 n2
+  (cd "$work/linux" && sed "s/1=.*/1=\"slow.csv\"/" "$work/slow.cfg" | tr -d '\r' >slow.cfg && "$lin" readout slow.cfg >/dev/null &&
+    n1=$(rows slow.csv | wc -l) && sleep 2 && "$lin" readout slow.cfg >/dev/null && n2=$(rows slow.csv | wc -l) &&
+    echo "rows after the stop: $n1, then $n2" && [ "$n2" -gt "$n1" ]) || ok=0
+  kill $simpid
+  [ $ok -eq 1 ]
+}
+check "Ctrl+C stops a read-out: exit code 1, the CSV as it was, the archive recording" t_ctrl_c
 
 echo "$passed passed, $failed failed"
 [ $failed -eq 0 ]
