@@ -68,8 +68,8 @@ ValueTicks NiceValueTicks(double lo, double hi, int maxTicks, char decimalSepara
     const int decimals = DecimalsOf(ticks.step);
     const double top = std::max(std::abs(lo), std::abs(hi));
     if (DigitsOf(top) + decimals > kMaxLabelDigits && DigitsOf(top) > DigitsOf(ticks.step) + 3) {
-        // Keep three digits above the step's own and put the rest in the offset.
-        const double unit = std::pow(10.0, std::floor(std::log10(ticks.step)) + 4);
+        // Labels keep three digits above the step's own; the rest goes into the offset.
+        const double unit = std::pow(10.0, std::floor(std::log10(ticks.step)) + 3);
         ticks.offset = std::floor(lo / unit) * unit;
         ticks.offsetText = (ticks.offset < 0 ? "" : "+") + GroupedNumber(ticks.offset, 0, decimalSeparator);
     }
