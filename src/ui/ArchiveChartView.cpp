@@ -185,6 +185,8 @@ void CArchiveChartView::Lay() {
     // The last time label may reach past the plot's right edge.
     right = std::min(right, width() - 4.0 - fm.horizontalAdvance(QStringLiteral("00.00.0000")) / 2.0);
     plot_ = QRectF(left, top, std::max(10.0, right - left), std::max(10.0, bottom - top));
+    timeTicks_ = {};
+    if (!data_ || data_->Rows() == 0) return;  // no times to show, not the calendar's first day
     timeTicks_ = view::NiceTimeTicks(from_, to_, std::max(2, static_cast<int>(plot_.width() / (fm.horizontalAdvance(QStringLiteral("00.00.0000")) + 24))));
 }
 

@@ -41,6 +41,7 @@ public:
     bool SeriesVisible(int index) const;
     // The span of the rows picked in the table, marked on the chart; an empty optional clears it.
     void SetHighlight(std::optional<std::pair<std::uint32_t, std::uint32_t>> span);
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> Highlight() const { return highlight_; }
 
     // The time range shown (PLC time), and setting it. The range stays within the archive's
     // times and a margin; SetRange goes into the zoom history, as every move of the user does.

@@ -8,12 +8,12 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
-#include <QShortcut>
 #include <QSplitter>
 #include <QTableView>
 #include <QThread>
@@ -129,8 +129,17 @@ CArchiveViewDlg::CArchiveViewDlg(QWidget* parent)
     connect(axisPerSeries_, &QCheckBox::toggled, chart_, &CArchiveChartView::SetAxisPerSeries);
     connect(chart_, &CArchiveChartView::rangeChanged, this, [this] { RangeChanged(); });
     connect(chart_, &CArchiveChartView::rowPicked, this, [this](std::size_t row) { RowPicked(row); });
-    auto* copy = new QShortcut(QKeySequence::Copy, table_, nullptr, nullptr, Qt::WidgetShortcut);
-    connect(copy, &QShortcut::activated, this, [this] { CopyRows(); });
+    // The table would copy only its current cell.
+    table_->installEventFilter(this);
+}
+
+bool CArchiveViewDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == table_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+        CopyRows();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 CArchiveViewDlg::~CArchiveViewDlg() {

@@ -71,6 +71,7 @@ private:
     void RowPicked(std::size_t row);
     void RangeChanged();
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     std::unique_ptr<CQtPrompter> prompter_;
     std::unique_ptr<view::CArchiveData> loading_, shown_;
