@@ -132,7 +132,7 @@ private Q_SLOTS:
         // Where the flat line would run across the gap (the line is 1.5 px, so look at 3 rows).
         const int y10 = [&] {
             for (int y = static_cast<int>(chart->PlotArea().top()); y < chart->PlotArea().bottom(); ++y)
-                if (Blue(image, static_cast<int>(chart->XOf(start + 3600)), y)) return y;
+                if (Blue(image, static_cast<int>(chart->XOf(start + 3600 + 450)), y)) return y;  // between two markers
             return -1;
         }();
         QVERIFY(y10 > 0);
