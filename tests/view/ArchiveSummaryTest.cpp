@@ -17,31 +17,13 @@
 #include "view/ArchiveSummary.h"
 #include "view/CsvNumber.h"
 #include "view/Decimator.h"
+#include "view/ViewCsv.h"
 
 namespace quillon::view {
 namespace {
 
 using test::CScriptedPrompter;
 using test::TempDir;
-
-// A header of `n` value columns with delimiter `d`, then the data rows given.
-std::string Csv(const std::string& d, unsigned n, const std::vector<std::string>& rows) {
-    auto row = [&](const std::string& label, auto cell) {
-        std::string r = d + label + d;
-        for (unsigned i = 0; i < n; ++i) r += d + cell(i);
-        return r + "\n";
-    };
-    std::string text = row("Popis:", [](unsigned i) { return "Měřič " + std::to_string(i + 1); }) +
-                       row("Jednotky:", [](unsigned i) { return i ? std::string("m3") : std::string("kWh"); }) +
-                       row("Adresa:", [](unsigned i) { return std::to_string(i + 5); }) +
-                       row("Seriove c.:", [](unsigned i) { return std::to_string(1000 + i); }) +
-                       row("C. kanalu:", [](unsigned) { return std::string("0"); }) +
-                       row("Format:", [](unsigned) { return std::string("0x4|4|0.01"); }) +
-                       row("ArchOrd:", [](unsigned i) { return std::to_string(i + 1); }) + "id" + d + "datum" + d +
-                       "cas" + std::string(n * d.size(), ' ') + "\n";
-    for (const auto& r : rows) text += r + "\n";
-    return text;
-}
 
 struct SummaryCase {
     const char* name;
@@ -235,7 +217,8 @@ TEST(CsvNumber, DateTimeCells) {
     };
     const Case cases[] = {{"14.11.2023 22:13", "14.11.2023 22:13"}, {"01.01.26 10:00 DST", "01.01.2026 10:00"},
                           {"31.12.2099 23:59 {not valid}", "31.12.2099 23:59"}, {"1.2.2024 3:04", "01.02.2024 03:04"},
-                          {"32.01.2024 10:00", nullptr}, {"01.13.2024 10:00", nullptr}, {"01.01.2024 24:00", nullptr},
+                          {"32.01.2024 10:00", nullptr}, {"01.13.2024 10:00", nullptr},
+                          {"29.02.2024 10:00", "29.02.2024 10:00"}, {"29.02.2026 10:00", nullptr}, {"31.04.2026 10:00", nullptr}, {"01.01.2024 24:00", nullptr},
                           {"01.01.2024", nullptr}, {"12345.678", nullptr}, {"", nullptr}, {"??", nullptr}};
     for (const Case& c : cases) {
         const double t = ParseCsvDateTime(c.cell);
@@ -368,7 +351,8 @@ TEST(ViewCli, SummaryForScripts) {
     EXPECT_EQ(r.rc, 0) << r.err;
     EXPECT_EQ(r.out, "soubor\t" + csv.string() +
                          "\nřádky\t2\nod\t01.03.2026 10:00:00\tID 1\ndo\t01.03.2026 10:15:00\tID 3\nperioda\t-\n"
-                         "mezery\t1\n\tID 1–3\t01.03.2026 10:00:00 – 01.03.2026 10:15:00\tchybí ID 2\nsloupce\t2\n"
+                         "mezery\t1\n\tID 1–3\t01.03.2026 10:00:00 – 01.03.2026 10:15:00\tchybí ID 2\nproblémy\t0\n"
+                         "sloupce\t2\n"
                          "\tč.\tpopis\tjednotka\tmin\tmax\tposlední\n"
                          "\t1\tMěřič 1 (adr. 5, v.č. 1000)\tkWh\t0.5\t1.5\t0.5\n"
                          "\t2\tMěřič 2 (adr. 6, v.č. 1001)\tm3\t2\t4\t4\n");
