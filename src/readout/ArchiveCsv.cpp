@@ -340,7 +340,7 @@ bool ParseArchiveCsv(const std::filesystem::path& path, ArchCsvState& st, unsign
         ++lineNo;
         const std::uint64_t after = reader.Position();
         const std::uint64_t before = after - line.size() - (reader.HadLineFeed() ? 1 : 0);
-        if (before >= options.endAt && st.numRows > 0) break;
+        if (before >= options.endAt && st.numRows > 0 && st.dataStart < options.endAt) break;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);  // written on Windows
         if (lineNo == 1 && line.starts_with(kUtf8Bom)) line.remove_prefix(kUtf8Bom.size());
         if (line.empty()) return fail({lineNo, 1, "nalezen prázdný řádek, neplatný CSV soubor."});

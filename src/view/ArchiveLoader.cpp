@@ -165,6 +165,7 @@ bool ReadRows(const std::filesystem::path& path, CArchiveData& data, std::vector
         if (stop) return false;
         if (firstRead && state.dataStart >= split) {
             // No data row before the split: the first parse read the whole file.
+            data.decimalComma = rows->DecimalComma();
         } else if (firstRead && secondOk && !rows->HeaderAfterData()) {
             const std::size_t firstRows = data.Rows();
             if (summaries) {
