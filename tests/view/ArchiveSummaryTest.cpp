@@ -208,6 +208,50 @@ TEST(CsvNumber, CellsAsTheWritersMakeThem) {
     }
 }
 
+// The row reader's quick way through a row gives what the full conversion of each cell gives,
+// wherever the cell stands in the row and whatever follows it.
+TEST(CsvNumber, ScanningARowGivesEachCellsNumber) {
+    std::vector<std::string> cells = {"0", "7", "-7", "1234567", "12345678", "123456789", "1234567.1234567",
+                                      "1234567.12345678", "99999999.99999999", "0000001.5", "99999999999999.9", "123456789012345",
+                                      "1234567890123456", "0.000001", "-0", "5.", ".5", ",5", "2,25", "-2,25",
+                                      "1.5.3", "-", ".", "", "??", "abc", "12ab", "1e5", "1.23457e+06", "12\xFA",
+                                      "7\xFF", "3/4", "1 2", "4294967295", "-2147483648"};
+    std::mt19937 random(11);
+    for (int i = 0; i < 300; ++i) {
+        std::string c = std::to_string(random() % 100000000);
+        if (random() % 2) c += (random() % 3 ? "." : ",") + std::to_string(random() % 10000000);
+        if (random() % 4 == 0) c = "-" + c;
+        cells.push_back(c);
+    }
+    for (const char delimiter : {';', ','}) {
+        std::string row;
+        for (const auto& c : cells) row += c + delimiter;
+        row += "1";
+        const char* p = row.data();
+        const char* const end = row.data() + row.size();
+        for (const auto& c : cells) {
+            bool scanComma = false, parseComma = false;
+            const double scanned = ScanCsvNumber(p, end, delimiter, scanComma);
+            // With the delimiter "," a comma ends the cell.
+            const std::string cell = delimiter == ',' ? c.substr(0, c.find(',')) : c;
+            const double parsed = ParseCsvNumber(cell, parseComma);
+            if (std::isnan(parsed)) {
+                EXPECT_TRUE(std::isnan(scanned)) << cell;
+            } else {
+                EXPECT_EQ(scanned, parsed) << cell;
+                EXPECT_EQ(std::signbit(scanned), std::signbit(parsed)) << cell;
+            }
+            EXPECT_EQ(scanComma, parseComma) << cell;
+            ASSERT_EQ(*p, delimiter) << cell;
+            ++p;
+            if (cell.size() != c.size()) {  // the rest of the cell is a cell of its own
+                while (*p != delimiter) ++p;
+                ++p;
+            }
+        }
+    }
+}
+
 // Date-time cells as the writer makes them ("DD.MM.YYYY hh:mm", a mark after it), and a two-digit
 // year from older files, read as PLC time and shown again as the CSV shows them.
 TEST(CsvNumber, DateTimeCells) {
