@@ -226,6 +226,7 @@ void CArchiveViewDlg::ShowArchive() {
     if (s.burstRecords > 1)
         line += QStringLiteral("   dávka %1 × %2").arg(s.burstRecords).arg(QString::fromStdString(view::DurationText(s.burstStep)));
     line += QStringLiteral("   mezer: %1").arg(s.gaps.size());
+    if (s.problems) line += QStringLiteral("   problémů: %1").arg(s.problems);
     if (d.HasStatus()) line += QStringLiteral("   (se stavy z kontrolního souboru)");
     summaryLine_->setText(line);
 
@@ -257,6 +258,11 @@ void CArchiveViewDlg::ShowArchive() {
         gaps_->addItem(QStringLiteral("%1\n%2 – %3").arg(QString::fromStdString(view::GapText(g, s.period)),
                                                         QString::fromStdString(view::FormatViewTime(g.timeBefore)),
                                                         QString::fromStdString(view::FormatViewTime(g.timeAfter))));
+    // Rows and cells that do not read, after the gaps (picking one goes nowhere on the chart).
+    for (const view::ArchiveProblem& p : d.problems)
+        gaps_->addItem(QStringLiteral("řádek %1, sloupec %2: %3").arg(p.line).arg(p.column).arg(QString::fromStdString(p.text)));
+    if (d.problemCount > d.problems.size())
+        gaps_->addItem(QStringLiteral("… a dalších %1").arg(d.problemCount - d.problems.size()));
 }
 
 void CArchiveViewDlg::ShowChart() {
