@@ -68,9 +68,28 @@ void CArchiveChartView::ShowColumns(const std::vector<int>& columns) {
             // A series hidden from the legend stays hidden while others come and go.
             for (const Series& o : old)
                 if (o.column == column) s.visible = o.visible;
+            MakeBars(s);
             series_.push_back(std::move(s));
         }
     Rebuild();
+}
+
+void CArchiveChartView::SetConsumption(std::optional<view::ConsumptionPeriod> period) {
+    consumption_ = period;
+    for (Series& s : series_) MakeBars(s);
+    Rebuild();
+}
+
+void CArchiveChartView::MakeBars(Series& s) const {
+    const view::ArchiveColumnInfo& info = data_->columns[static_cast<std::size_t>(s.column)];
+    s.bars = consumption_ && view::IsCounterColumn(info);
+    s.allBars = s.bars ? view::Consumption(*data_, static_cast<std::size_t>(s.column), *consumption_) : std::vector<view::ConsumptionBar>{};
+    s.shownBars.clear();
+    s.unit = QString::fromStdString(info.unit);
+    if (s.bars) {
+        static const char* const kPer[] = {" za záznam", " za den", " za měsíc"};
+        s.unit += QString::fromUtf8(kPer[static_cast<int>(*consumption_)]);
+    }
 }
 
 void CArchiveChartView::SetAxisPerSeries(bool perSeries) {
@@ -97,6 +116,9 @@ void CArchiveChartView::SetHighlight(std::optional<std::pair<std::uint32_t, std:
 // and the right.
 void CArchiveChartView::Rebuild() {
     axes_.clear();
+    barSeries_ = 0;
+    for (Series& s : series_)
+        if (s.visible && s.bars) s.barSlot = barSeries_++;
     std::map<QString, int> axisOfUnit;
     for (std::size_t i = 0; i < series_.size(); ++i) {
         Series& s = series_[i];
@@ -134,16 +156,26 @@ void CArchiveChartView::Redecimate() {
     const auto pixels = static_cast<unsigned>(std::max(50.0, plot_.width()));
     for (Series& s : series_) {
         s.points.clear();
+        s.shownBars.clear();
         if (!s.visible) continue;
+        if (s.bars) {
+            for (const view::ConsumptionBar& b : s.allBars)
+                if (b.to >= from_ && b.from <= to_) s.shownBars.push_back(b);
+            continue;
+        }
         const auto column = static_cast<std::size_t>(s.column);
         const view::CExtremesIndex* index = column < data_->extremes.size() ? &data_->extremes[column] : nullptr;
         s.points = view::CDecimator::Decimate(data_->times, data_->values[column], from_, to_, pixels, index);
     }
     for (Axis& a : axes_) {
         double lo = HUGE_VAL, hi = -HUGE_VAL;
-        for (int i : a.series)
-            for (const view::SeriesPoint& p : series_[static_cast<std::size_t>(i)].points)
+        for (int i : a.series) {
+            const Series& s = series_[static_cast<std::size_t>(i)];
+            for (const view::SeriesPoint& p : s.points)
                 if (p.time >= from_ && p.time <= to_) lo = std::min(lo, p.value), hi = std::max(hi, p.value);
+            // Bars stand on zero.
+            for (const view::ConsumptionBar& b : s.shownBars) lo = std::min({lo, b.value, 0.0}), hi = std::max({hi, b.value, 0.0});
+        }
         if (lo > hi) lo = 0, hi = 1;
         const double margin = hi > lo ? (hi - lo) * 0.05 : std::max(1.0, std::abs(hi) * 0.05);
         a.lo = lo - margin;
@@ -259,7 +291,7 @@ QStringList CArchiveChartView::SeriesNames() const {
 
 int CArchiveChartView::PointCount() const {
     int n = 0;
-    for (const Series& s : series_) n += static_cast<int>(s.points.size());
+    for (const Series& s : series_) n += static_cast<int>(s.points.size() + s.shownBars.size());
     return n;
 }
 
@@ -328,11 +360,28 @@ std::optional<std::size_t> CArchiveChartView::NearestRow(QPointF at) const {
 
 void CArchiveChartView::UpdateCrosshair(QPointF at) {
     crosshair_.clear();
+    crosshairColors_.clear();
     if (!data_ || !plot_.contains(at)) return;
     const char separator = data_->decimalComma ? ',' : '.';
     std::optional<std::uint32_t> time;
     QStringList values;
+    const std::uint32_t mouseTime = TimeAt(at.x());
     for (const Series& s : series_) {
+        if (s.visible && s.bars) {
+            // The bar under the mouse, if any.
+            for (const view::ConsumptionBar& b : s.shownBars)
+                if (mouseTime > b.from && mouseTime <= b.to) {
+                    QString line = QStringLiteral("%1: %2 %3 (%4 – %5)")
+                                       .arg(s.name, QString::fromStdString(view::FormatViewValue(b.value, separator)), s.unit,
+                                            QString::fromStdString(view::FormatViewTime(b.from)),
+                                            QString::fromStdString(view::FormatViewTime(b.to)));
+                    if (b.reset) line += QStringLiteral(", počitadlo kleslo");
+                    values << line;
+                    crosshairColors_.push_back(s.color);
+                    break;
+                }
+            continue;
+        }
         if (!s.visible || s.points.empty()) continue;
         // The point nearest to the mouse in time: a row of the file, as thinned points all are.
         const view::SeriesPoint* best = nullptr;
@@ -343,8 +392,10 @@ void CArchiveChartView::UpdateCrosshair(QPointF at) {
         if (!s.unit.isEmpty()) line += QLatin1Char(' ') + s.unit;
         if (best->time != *time) line += QStringLiteral("  (%1)").arg(QString::fromStdString(view::FormatViewTime(best->time)));
         values << line;
+        crosshairColors_.push_back(s.color);
     }
-    crosshair_ << QString::fromStdString(view::FormatViewTime(time.value_or(TimeAt(at.x())))) << values;
+    crosshair_ << QString::fromStdString(view::FormatViewTime(time.value_or(mouseTime))) << values;
+    crosshairColors_.insert(crosshairColors_.begin(), palette().color(QPalette::Text));
 }
 
 }  // namespace quillon::ui

@@ -18,6 +18,7 @@
 
 #include "view/ArchiveSummary.h"
 #include "view/AxisTicks.h"
+#include "view/Consumption.h"
 #include "view/Decimator.h"
 
 class QRubberBand;
@@ -36,6 +37,10 @@ public:
     // One value axis for each series (the default) or one for each unit.
     void SetAxisPerSeries(bool perSeries);
     bool AxisPerSeries() const { return axisPerSeries_; }
+    // Counter columns (energy, volume) as bars of their consumption per period, or (nullopt) as
+    // the counters' readings; other columns stay lines.
+    void SetConsumption(std::optional<view::ConsumptionPeriod> period);
+    std::optional<view::ConsumptionPeriod> Consumption() const { return consumption_; }
     // A series (index into the shown columns) hidden or shown, as a click on its legend entry does.
     void SetSeriesVisible(int index, bool visible);
     bool SeriesVisible(int index) const;
@@ -98,6 +103,10 @@ private:
         QColor color;
         int marker = 0;
         bool visible = true;
+        bool bars = false;                          // drawn as consumption bars
+        int barSlot = 0;                            // its place among the visible series of bars
+        std::vector<view::ConsumptionBar> allBars;  // the whole file's, made once per mode
+        std::vector<view::ConsumptionBar> shownBars;
         int axis = -1;
         std::vector<view::SeriesPoint> points;
     };
@@ -112,6 +121,7 @@ private:
     };
 
     void Rebuild();
+    void MakeBars(Series& s) const;
     void Refresh();
     void Redecimate();
     void Lay();
@@ -125,6 +135,7 @@ private:
     bool BreakBetween(std::size_t rowBefore, std::size_t rowAfter) const;
     void Paint(QPainter& painter) const;
     void PaintSeries(QPainter& painter, const Series& s) const;
+    void PaintBars(QPainter& painter, const Series& s) const;
     void PaintAxes(QPainter& painter) const;
     void PaintLegend(QPainter& painter) const;
     void PaintCrosshair(QPainter& painter) const;
@@ -135,6 +146,8 @@ private:
     std::vector<Series> series_;
     std::vector<Axis> axes_;
     bool axisPerSeries_ = true;
+    std::optional<view::ConsumptionPeriod> consumption_;
+    int barSeries_ = 0;  // visible series drawn as bars, side by side within each period
     std::optional<std::pair<std::uint32_t, std::uint32_t>> highlight_;
     std::uint32_t from_ = 0, to_ = 0, first_ = 0, last_ = 0;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> back_, forward_;
@@ -150,6 +163,7 @@ private:
     bool selecting_ = false, panning_ = false, panned_ = false;
     std::optional<QPointF> mouse_;
     QStringList crosshair_;
+    std::vector<QColor> crosshairColors_;
 };
 
 }  // namespace quillon::ui

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -70,10 +71,20 @@ CArchiveViewDlg::CArchiveViewDlg(QWidget* parent)
     axisPerSeries_ = new QCheckBox(QStringLiteral("&Osa pro každou hodnotu"));
     axisPerSeries_->setChecked(true);
     axisPerSeries_->setToolTip(QStringLiteral("Jinak mají hodnoty se stejnou jednotkou společnou osu"));
+    counterView_ = new QComboBox;
+    counterView_->addItems({QStringLiteral("stav"), QStringLiteral("spotřeba za záznam"), QStringLiteral("spotřeba za den"),
+                            QStringLiteral("spotřeba za měsíc")});
+    counterView_->setToolTip(QStringLiteral("Počitadla energie a objemu jako stav, nebo jako sloupce spotřeby "
+                                            "(pokles počitadla je vyznačen červeně)"));
+    auto* counterLabel = new QLabel(QStringLiteral("&Počitadla:"));
+    counterLabel->setBuddy(counterView_);
     auto* tools = new QHBoxLayout;
     tools->setContentsMargins(0, 0, 0, 0);
     tools->addWidget(back_);
     tools->addWidget(forward_);
+    tools->addSpacing(12);
+    tools->addWidget(counterLabel);
+    tools->addWidget(counterView_);
     tools->addSpacing(12);
     tools->addWidget(axisPerSeries_);
     tools->addStretch(1);
@@ -127,6 +138,9 @@ CArchiveViewDlg::CArchiveViewDlg(QWidget* parent)
     connect(back_, &QToolButton::clicked, chart_, &CArchiveChartView::Back);
     connect(forward_, &QToolButton::clicked, chart_, &CArchiveChartView::Forward);
     connect(axisPerSeries_, &QCheckBox::toggled, chart_, &CArchiveChartView::SetAxisPerSeries);
+    connect(counterView_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        chart_->SetConsumption(index <= 0 ? std::nullopt : std::optional(static_cast<view::ConsumptionPeriod>(index - 1)));
+    });
     connect(chart_, &CArchiveChartView::rangeChanged, this, [this] { RangeChanged(); });
     connect(chart_, &CArchiveChartView::rowPicked, this, [this](std::size_t row) { RowPicked(row); });
     // The table would copy only its current cell.

@@ -12,6 +12,7 @@
 #include "view/ArchiveSummary.h"
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QListWidget;
 class QToolButton;
@@ -54,6 +55,7 @@ public:
     QToolButton* BackButton() const { return back_; }
     QToolButton* ForwardButton() const { return forward_; }
     QCheckBox* AxisPerSeries() const { return axisPerSeries_; }
+    QComboBox* CounterView() const { return counterView_; }
 
 Q_SIGNALS:
     void loaded();
@@ -91,6 +93,7 @@ private:
     QPushButton *png_, *svg_, *span_;
     QToolButton *back_, *forward_;
     QCheckBox* axisPerSeries_;
+    QComboBox* counterView_;
 };
 
 }  // namespace quillon::ui

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QImage>
 #include <QListWidget>
 #include <QSignalSpy>
@@ -218,6 +219,34 @@ private Q_SLOTS:
         QTest::mouseClick(chart, Qt::LeftButton, {}, chart->LegendEntry(1).center());
         QVERIFY(chart->SeriesVisible(1));
         QCOMPARE(chart->PointCount(), points);
+    }
+
+    // Counters as consumption bars: per record and per day; a counter that went down is named in
+    // the crosshair; a temperature stays a line.
+    void ConsumptionView() {
+        test::TempDir dir;
+        const std::uint32_t start = MakePlcTime(2026, 1, 1, 12, 0, 0);
+        std::string text = kHeader;
+        text.replace(text.find(";Jednotky:;;kWh;kWh;kWh"), 23, ";Jednotky:;;kWh;°C;m3");
+        const char* values[] = {"100;50;7", "110;51;8", "125;52;9", "5;53;10", "15;54;11", "40;55;12"};
+        for (unsigned i = 0; i < 6; ++i) text += DataRowPrefix(static_cast<std::uint16_t>(i), start + 6 * 3600 * i, ";") + ";" + values[i] + "\n";
+        CArchiveViewDlg viewer;
+        QVERIFY(Open(viewer, dir.Write("c.csv", text)));
+        CArchiveChartView* chart = viewer.Chart();
+        QCOMPARE(chart->PointCount(), 18);
+        viewer.CounterView()->setCurrentIndex(1);  // per record
+        QCOMPARE(chart->Consumption(), std::optional(view::ConsumptionPeriod::Record));
+        QCOMPARE(chart->PointCount(), 5 + 6 + 5);  // five bars, the temperature's six points, five bars
+        QCOMPARE(chart->AxisTitle(0), QStringLiteral("kWh za záznam"));
+        const std::uint32_t inReset = start + 6 * 3600 * 3 - 600;
+        QTest::mouseMove(chart, QPoint(static_cast<int>(chart->XOf(inReset)), static_cast<int>(chart->PlotArea().center().y())));
+        QVERIFY(chart->CrosshairLines().value(1).contains(QStringLiteral("počitadlo kleslo")));
+        QVERIFY(chart->CrosshairLines().value(1).startsWith(QStringLiteral("1 [kWh]: Teplo (adr. 1, v.č. 111): 0 kWh za záznam")));
+        viewer.CounterView()->setCurrentIndex(2);  // per day: 1.1. (from 12:00) and 2.1.
+        QCOMPARE(chart->PointCount(), 2 + 6 + 2);
+        QVERIFY(!Render(chart).isNull());
+        viewer.CounterView()->setCurrentIndex(0);
+        QCOMPARE(chart->PointCount(), 18);
     }
 
     void HistoryChartTableLinkAndCsv() {
