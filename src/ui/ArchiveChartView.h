@@ -32,8 +32,11 @@ public:
 
     // The archive to show (kept by the caller while the view shows it) and its gaps.
     void SetArchive(const view::CArchiveData* data, std::vector<view::ArchiveGap> gaps);
-    // Shows these value columns.
-    void ShowColumns(const std::vector<int>& columns);
+    // A second archive over the first on the same time axis (the same meter before and after a
+    // change, or another archive of the PLC); nullptr takes it away. Kept by the caller meanwhile.
+    void SetOverlay(const view::CArchiveData* data, std::vector<view::ArchiveGap> gaps);
+    // Shows these value columns of the archive and of the second one.
+    void ShowColumns(const std::vector<int>& columns, const std::vector<int>& overlayColumns = {});
     // One value axis for each series (the default) or one for each unit.
     void SetAxisPerSeries(bool perSeries);
     bool AxisPerSeries() const { return axisPerSeries_; }
@@ -97,7 +100,14 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    // An archive shown: its rows and where its lines break.
+    struct Source {
+        const view::CArchiveData* data = nullptr;
+        std::vector<view::ArchiveGap> gaps;
+        std::vector<std::size_t> breakRows;  // sorted: rows a line never leads to
+    };
     struct Series {
+        int source = 0;  // 0: the archive, 1: the second one
         int column = 0;
         QString name, unit;
         QColor color;
@@ -131,8 +141,11 @@ private:
     double YOf(const Axis& axis, double value) const;
     std::uint32_t TimeAt(double x) const;
     void UpdateCrosshair(QPointF at);
+    const view::SeriesPoint* PointUnder(const Series& s, double x) const;
     std::optional<std::size_t> NearestRow(QPointF at) const;
-    bool BreakBetween(std::size_t rowBefore, std::size_t rowAfter) const;
+    bool BreakBetween(const Series& s, std::size_t rowBefore, std::size_t rowAfter) const;
+    const view::CArchiveData& DataOf(const Series& s) const { return *sources_[static_cast<std::size_t>(s.source)].data; }
+    void SetSource(int index, const view::CArchiveData* data, std::vector<view::ArchiveGap> gaps);
     void Paint(QPainter& painter) const;
     void PaintSeries(QPainter& painter, const Series& s) const;
     void PaintBars(QPainter& painter, const Series& s) const;
@@ -140,9 +153,8 @@ private:
     void PaintLegend(QPainter& painter) const;
     void PaintCrosshair(QPainter& painter) const;
 
-    const view::CArchiveData* data_ = nullptr;
-    std::vector<view::ArchiveGap> gaps_;
-    std::vector<std::size_t> breakRows_;  // sorted: rows a line never leads to
+    const view::CArchiveData* data_ = nullptr;  // the archive (sources_[0])
+    Source sources_[2];
     std::vector<Series> series_;
     std::vector<Axis> axes_;
     bool axisPerSeries_ = true;

@@ -59,7 +59,7 @@ void CArchiveChartView::Paint(QPainter& painter) const {
     painter.save();
     painter.setClipRect(plot_);
     // Gaps: orange for a long step, red for missing records and for time or IDs going back.
-    for (const view::ArchiveGap& g : gaps_) {
+    for (const view::ArchiveGap& g : sources_[0].gaps) {
         const std::uint32_t a = std::min(g.timeBefore, g.timeAfter), b = std::max(g.timeBefore, g.timeAfter);
         if (b < from_ || a > to_) continue;
         double x0 = XOf(a), x1 = XOf(b);
@@ -91,7 +91,8 @@ void CArchiveChartView::PaintSeries(QPainter& painter, const Series& s) const {
     // as the raster allows (a smoothed wide one would take a second for a million rows).
     const bool dense = static_cast<double>(s.points.size()) > plot_.width();
     painter.setRenderHint(QPainter::Antialiasing, !dense);
-    painter.setPen(dense ? QPen(s.color, 0) : QPen(s.color, 1.5));
+    // The second archive's lines are dashed.
+    painter.setPen(dense ? QPen(s.color, 0) : QPen(s.color, 1.5, s.source ? Qt::DashLine : Qt::SolidLine));
     painter.setBrush(Qt::NoBrush);
     // The line is broken where the file has a gap or its time goes back; a lone point between two
     // breaks still shows as a marker.
@@ -104,7 +105,7 @@ void CArchiveChartView::PaintSeries(QPainter& painter, const Series& s) const {
     };
     for (std::size_t i = 0; i < s.points.size(); ++i) {
         const view::SeriesPoint& p = s.points[i];
-        if (i > 0 && (p.newRun || BreakBetween(s.points[i - 1].row, p.row))) flush();
+        if (i > 0 && (p.newRun || BreakBetween(s, s.points[i - 1].row, p.row))) flush();
         line << QPointF(XOf(p.time), YOf(axis, p.value));
     }
     flush();
@@ -241,9 +242,8 @@ void CArchiveChartView::PaintCrosshair(QPainter& painter) const {
     // The points the values belong to.
     for (const Series& s : series_) {
         if (!s.visible || s.bars || s.points.empty() || s.axis < 0) continue;
-        const view::SeriesPoint* best = nullptr;
-        for (const view::SeriesPoint& p : s.points)
-            if (!best || std::abs(XOf(p.time) - x) < std::abs(XOf(best->time) - x)) best = &p;
+        const view::SeriesPoint* best = PointUnder(s, x);
+        if (!best) continue;
         painter.setPen(QPen(s.color, 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(QPointF(XOf(best->time), YOf(axes_[static_cast<std::size_t>(s.axis)], best->value)), 4, 4);

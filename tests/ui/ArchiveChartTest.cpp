@@ -249,6 +249,41 @@ private Q_SLOTS:
         QCOMPARE(chart->PointCount(), 18);
     }
 
+    // A second archive over the first: the time axis spans both, its ticked columns are those
+    // ticked for the first, marked "[2]", and the crosshair reads them.
+    void SecondArchiveOverTheFirst() {
+        test::TempDir dir;
+        const std::uint32_t start = MakePlcTime(2026, 1, 1, 0, 0, 0);
+        std::vector<Row> before, after;
+        Add(before, 1, start, 9, "1;2;3");
+        Add(after, 1, start + 3 * 3600, 9, "5;6;7");  // a new meter: IDs from 1 again, later times
+        CArchiveViewDlg viewer;
+        QVERIFY(Open(viewer, dir.Write("before.csv", Csv(before))));
+        viewer.Columns()->item(2)->setCheckState(Qt::Unchecked);
+        QSignalSpy overlay(&viewer, &CArchiveViewDlg::overlayLoaded);
+        viewer.OpenOverlay(QString::fromStdString((dir.Write("after.csv", Csv(after))).string()));
+        QVERIFY(overlay.wait(10000) || !overlay.isEmpty());
+        CArchiveChartView* chart = viewer.Chart();
+        QCOMPARE(chart->SeriesNames(),
+                 QStringList({QStringLiteral("1 [kWh]: Teplo (adr. 1, v.č. 111)"), QStringLiteral("2 [kWh]: Elektřina (adr. 3, v.č. 333)"),
+                              QStringLiteral("[2] 1 [kWh]: Teplo (adr. 1, v.č. 111)"),
+                              QStringLiteral("[2] 2 [kWh]: Elektřina (adr. 3, v.č. 333)")}));
+        QCOMPARE(chart->From(), start);
+        QCOMPARE(chart->To(), start + 5 * 3600);
+        QVERIFY(chart->Title().startsWith(QStringLiteral("before.csv + [2] after.csv")));
+        QTest::mouseMove(chart, QPoint(static_cast<int>(chart->XOf(start + 4 * 3600)), static_cast<int>(chart->PlotArea().center().y())));
+        // Only the second archive has rows there: the first one's lines end at 02:00.
+        QCOMPARE(chart->CrosshairLines(),
+                 QStringList({QStringLiteral("01.01.2026 04:00:00"), QStringLiteral("[2] 1 [kWh]: Teplo (adr. 1, v.č. 111): 5 kWh"),
+                              QStringLiteral("[2] 2 [kWh]: Elektřina (adr. 3, v.č. 333): 6 kWh")}));
+        // The table stays the first archive's.
+        QCOMPARE(viewer.Table()->model()->rowCount(), 9);
+        // Opening another first archive takes the second away.
+        QVERIFY(Open(viewer, dir / "after.csv"));
+        QCOMPARE(chart->SeriesNames().size(), 3);
+        QVERIFY(!viewer.Overlay());
+    }
+
     void HistoryChartTableLinkAndCsv() {
         test::TempDir dir;
         std::vector<Row> rows;
