@@ -136,16 +136,18 @@ void CArchiveChartView::SetHighlight(std::optional<std::pair<std::uint32_t, std:
 }
 
 // The value axes: one per visible series, or one per unit among them; they take turns on the left
-// and the right.
+// and the right in the order of all series, so that hiding one moves no other axis across.
 void CArchiveChartView::Rebuild() {
     axes_.clear();
     barSeries_ = 0;
     for (Series& s : series_)
         if (s.visible && s.bars) s.barSlot = barSeries_++;
-    std::map<QString, int> axisOfUnit;
+    std::map<QString, int> axisOfUnit, sideOfUnit;
     for (std::size_t i = 0; i < series_.size(); ++i) {
         Series& s = series_[i];
         s.axis = -1;
+        const bool right = axisPerSeries_ ? i % 2 == 1
+                                          : sideOfUnit.try_emplace(s.unit, static_cast<int>(sideOfUnit.size()) % 2).first->second == 1;
         if (!s.visible) continue;
         if (!axisPerSeries_) {
             auto [it, fresh] = axisOfUnit.try_emplace(s.unit, static_cast<int>(axes_.size()));
@@ -161,7 +163,7 @@ void CArchiveChartView::Rebuild() {
         a.unit = s.unit;
         a.series = {static_cast<int>(i)};
         a.color = s.color;
-        a.right = axes_.size() % 2 == 1;
+        a.right = right;
         axes_.push_back(a);
     }
     Refresh();
