@@ -22,8 +22,9 @@ struct ViewArgs {
 int RunView(const ViewArgs& args) {
     CCliPrompter prompter;
     view::CArchiveData data;
-    if (!view::LoadArchive(Utf8Path(args.file), data, prompter)) return 1;
-    std::cout << view::CArchiveSummary(data).Text(data) << std::flush;
+    std::vector<view::ColumnSummary> columns;
+    if (!view::LoadArchiveSummary(Utf8Path(args.file), data, columns, prompter)) return 1;
+    std::cout << view::CArchiveSummary(data, std::move(columns)).Text(data) << std::flush;
     return 0;
 }
 

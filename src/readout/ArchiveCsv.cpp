@@ -341,6 +341,7 @@ bool ParseArchiveCsv(const std::filesystem::path& path, ArchCsvState& st, unsign
         ++lineNo;
         const std::uint64_t after = reader.Position();
         const std::uint64_t before = after - line.size() - (reader.HadLineFeed() ? 1 : 0);
+        if (before >= options.endAt && st.numRows > 0 && st.dataStart < options.endAt) break;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);  // written on Windows
         if (lineNo == 1 && line.starts_with(kUtf8Bom)) line.remove_prefix(kUtf8Bom.size());
         if (line.empty()) return fail({lineNo, 1, "nalezen prázdný řádek, neplatný CSV soubor."});
@@ -355,13 +356,16 @@ bool ParseArchiveCsv(const std::filesystem::path& path, ArchCsvState& st, unsign
         const CsvDataRow dataRow = ReadCsvDataRow(line, delim);
         // After the header a row that begins like a data row is one: passed over, it would make
         // every record of the PLC look new.
-        if (dataRow.kind == CsvDataRow::Kind::Malformed && firstSignificantCount)
-            return fail({lineNo, dataRow.column, dataRow.reason});
+        if (dataRow.kind == CsvDataRow::Kind::Malformed && firstSignificantCount) {
+            if (!sink || !options.listBadRows) return fail({lineNo, dataRow.column, dataRow.reason});
+            sink->BadRow(lineNo, line, dataRow.column, dataRow.reason);
+            continue;
+        }
         if (dataRow.kind == CsvDataRow::Kind::Data) {
             const std::uint16_t id = dataRow.id;
             const std::uint32_t time = dataRow.time;
             const std::string_view rowValues = dataRow.rest;
-            if (sink) sink->DataRow(id, time, rowValues);
+            if (sink) sink->DataRow(lineNo, id, time, rowValues);
             if (st.numRows == 0) {
                 st.dataStart = before;
                 st.firstTime = time;

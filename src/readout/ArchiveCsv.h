@@ -79,13 +79,18 @@ bool ParseArchiveCsv(const std::filesystem::path& path, ArchCsvState& state, uns
                      const std::string& delimiter, CPrompter& prompter);
 
 // What a reader that keeps the rows gets from the parse as it goes: the header rows with their
-// cells, and each data row with its ID, time and the text after the time's delimiter.
+// cells, and each data row with its line (from 1), ID, time and the text after the time's delimiter.
 class CsvRowSink {
 public:
     virtual ~CsvRowSink() = default;
     virtual void HeaderRow(const std::vector<std::string_view>& cells) { (void)cells; }
-    virtual void DataRow(std::uint16_t id, std::uint32_t time, std::string_view valueCells) {
-        (void)id, (void)time, (void)valueCells;
+    virtual void DataRow(unsigned line, std::uint16_t id, std::uint32_t time, std::string_view valueCells) {
+        (void)line, (void)id, (void)time, (void)valueCells;
+    }
+    // A row after the header that begins like a data row but whose ID, date or time does not
+    // read (CsvParseOptions::listBadRows): the column (from 1) and the reason.
+    virtual void BadRow(unsigned line, std::string_view row, unsigned column, const char* reason) {
+        (void)line, (void)row, (void)column, (void)reason;
     }
     // Bytes read so far, now and then; false stops the parse (it then fails without a message).
     virtual bool Progress(std::uint64_t bytesRead) { (void)bytesRead; return true; }
@@ -98,6 +103,12 @@ struct CsvParseOptions {
     // The file is only shown, never written: a file that cannot be opened is told as such (not
     // offered again "for writing").
     bool onlyShown = false;
+    // A data row that does not read goes to the sink's BadRow and the parse reads on. A reader
+    // that only shows the file lists it; the read-out refuses the file, as it appends to it.
+    bool listBadRows = false;
+    // The parse ends before the first line that starts at or after this byte, once a data row
+    // has been read: a reader that splits the file reads the rest itself.
+    std::uint64_t endAt = UINT64_MAX;
 };
 bool ParseArchiveCsv(const std::filesystem::path& path, ArchCsvState& state, unsigned numValues,
                      const std::string& delimiter, CPrompter& prompter, const CsvParseOptions& options);

@@ -18,6 +18,11 @@ std::string ArchiveColumnInfo::Label(std::size_t number) const {
     return fmt::format("{}{}: {}", number, unit.empty() ? std::string() : " [" + unit + "]", SeriesName());
 }
 
+void CArchiveData::AddProblem(std::size_t line, unsigned column, std::string text) {
+    if (problems.size() < kKeptProblems) problems.push_back({line, column, std::move(text)});
+    ++problemCount;
+}
+
 std::size_t CArchiveData::BinaryBytes() const {
     return Rows() * (sizeof(std::uint16_t) + sizeof(std::uint32_t) + values.size() * sizeof(double));
 }

@@ -40,6 +40,18 @@ struct ArchiveColumnInfo {
     std::string Label(std::size_t number) const;
 };
 
+// A row or cell of the file that does not read (an impossible date, "abc" for a number): its line
+// and column (from 1, as the parser's messages count them) and why. Such a row is left out; such
+// a cell holds no value.
+struct ArchiveProblem {
+    std::size_t line = 0;
+    unsigned column = 0;
+    std::string text;
+};
+
+// Problems kept with their text; beyond them only counted.
+inline constexpr std::size_t kKeptProblems = 1000;
+
 class CArchiveData {
 public:
     std::filesystem::path path;
@@ -53,6 +65,10 @@ public:
     // [column][row]: first status byte in the high byte, second in the low one; empty without check file.
     std::vector<CChunkedColumn<std::uint16_t>> status;
     bool HasStatus() const { return !status.empty(); }
+    // The first kKeptProblems problems in the order of the file, and how many there are.
+    std::vector<ArchiveProblem> problems;
+    std::size_t problemCount = 0;
+    void AddProblem(std::size_t line, unsigned column, std::string text);
 
     std::size_t Rows() const { return times.size(); }
     // Bytes of the rows' binary values (IDs, times, one double per value cell).

@@ -1,14 +1,18 @@
 #include "view/ArchiveLoader.h"
 
+#include <atomic>
 #include <charconv>
 #include <cstring>
+#include <future>
+#include <optional>
 #include <system_error>
 
 #include "support/AnsiCodePage.h"
 #include "support/BufferedLineReader.h"
+#include "readout/CsvDataRow.h"
 #include "support/StdioFileOE.h"
-#include "support/TextCase.h"
-#include "view/CsvNumber.h"
+#include "view/QuietPrompter.h"
+#include "view/RowCollector.h"
 
 namespace quillon::view {
 
@@ -17,115 +21,8 @@ namespace {
 // The largest number of value slots an archive record has.
 constexpr unsigned kMaxValues = 255;
 
-enum class HeaderText { None, Description, Unit, Address, Serial, Channel };
-
-HeaderText HeaderTextOf(std::string_view label) {
-    if (EqualNoCase(label, "Popis:")) return HeaderText::Description;
-    if (EqualNoCase(label, "Jednotky:")) return HeaderText::Unit;
-    if (EqualNoCase(label, "Adresa:")) return HeaderText::Address;
-    if (EqualNoCase(label, "Seriove c.:")) return HeaderText::Serial;
-    if (EqualNoCase(label, "C. kanalu:")) return HeaderText::Channel;
-    return HeaderText::None;
-}
-
-// Keeps every data row's values as the parse reads them. (A second thread for the numbers was
-// tried: on these two vCPUs it doubled the CPU time and made the read slower, not faster.)
-class RowCollector : public CsvRowSink {
-public:
-    RowCollector(CArchiveData& data, const ArchCsvState& state, std::uint64_t fileSize, const LoadOptions& options)
-        : data_(data), state_(state), fileSize_(fileSize), options_(options) {}
-
-    std::vector<ArchiveColumnInfo> header;
-
-    void HeaderRow(const std::vector<std::string_view>& cells) override {
-        if (cells.size() < 2) return;
-        const HeaderText kind = HeaderTextOf(UnquoteCsvCell(cells[1]));
-        if (kind == HeaderText::None) return;
-        for (std::size_t i = 3; i < cells.size() && i - 3 < kMaxValues; ++i) {
-            if (header.size() <= i - 3) header.resize(i - 2);
-            ArchiveColumnInfo& c = header[i - 3];
-            std::string text = UnquoteCsvCell(cells[i]);
-            if (state_.cp1250) text = AnsiToUtf8(text);
-            switch (kind) {
-            case HeaderText::Description: c.description = std::move(text); break;
-            case HeaderText::Unit: c.unit = std::move(text); break;
-            case HeaderText::Address: c.address = std::move(text); break;
-            case HeaderText::Serial: c.serial = std::move(text); break;
-            case HeaderText::Channel: c.channel = std::move(text); break;
-            case HeaderText::None: break;
-            }
-        }
-    }
-
-    void DataRow(std::uint16_t id, std::uint32_t time, std::string_view cells) override {
-        const std::size_t row = data_.times.size();
-        if (row == 0) {
-            for (const ArchiveColumnInfo& c : header) dateTime_.push_back(c.IsDateTime());
-        }
-        data_.ids.push_back(id);
-        data_.times.push_back(time);
-        const std::string_view delim = state_.delimiterBytes;
-        const bool quoted = std::memchr(cells.data(), '"', cells.size()) != nullptr;
-        if (delim.size() == 1 && !quoted) {
-            // The usual row: one-character delimiter, no quotes; scanned once, cell by cell.
-            const char* p = cells.data();
-            const char* const end = p + cells.size();
-            std::size_t column = 0;
-            for (; column < kMaxValues; ++column) {
-                if (column == data_.values.size()) {
-                    data_.values.emplace_back();
-                    data_.values.back().resize(row, kNoValue);
-                }
-                data_.values[column].push_back(IsDateTime(column) ? ScanCsvDateTime(p, end, delim[0])
-                                                                  : ScanCsvNumber(p, end, delim[0], data_.decimalComma));
-                if (p == end) break;
-                ++p;  // the delimiter
-            }
-            for (++column; column < data_.values.size(); ++column) data_.values[column].push_back(kNoValue);
-            return;
-        }
-        if (quoted) SplitCsvRow(cells, delim, split_);
-        std::size_t column = 0;
-        std::string_view rest = cells;
-        for (bool more = true; more && column < kMaxValues; ++column) {
-            std::string_view cell;
-            if (quoted) {
-                if (column >= split_.size()) break;
-                cell = split_[column];
-                more = column + 1 < split_.size();
-                // A spreadsheet saves every cell in quotes.
-                if (cell.size() >= 2 && cell.front() == '"' && cell.back() == '"') cell = cell.substr(1, cell.size() - 2);
-            } else {
-                const std::size_t at = rest.find(delim);
-                more = at != std::string_view::npos;
-                cell = more ? rest.substr(0, at) : rest;
-                if (more) rest.remove_prefix(at + delim.size());
-            }
-            if (column == data_.values.size()) {
-                data_.values.emplace_back();
-                data_.values.back().resize(row, kNoValue);
-            }
-            data_.values[column].push_back(IsDateTime(column) ? ParseCsvDateTime(cell)
-                                                              : ParseCsvNumber(cell, data_.decimalComma));
-        }
-        for (; column < data_.values.size(); ++column) data_.values[column].push_back(kNoValue);
-    }
-
-    bool Progress(std::uint64_t bytesRead) override {
-        if (!options_.progress || fileSize_ == 0) return true;
-        return options_.progress(static_cast<unsigned>(std::min<std::uint64_t>(100, bytesRead * 100 / fileSize_)));
-    }
-
-private:
-    bool IsDateTime(std::size_t column) const { return column < dateTime_.size() && dateTime_[column]; }
-
-    CArchiveData& data_;
-    const ArchCsvState& state_;
-    std::vector<char> dateTime_;  // per column: its cells are date-time values
-    std::uint64_t fileSize_;
-    const LoadOptions& options_;
-    std::vector<std::string_view> split_;
-};
+// Below this a file is read by one parse: a second thread would cost more than it saves.
+constexpr std::uint64_t kSplitBytes = 4u << 20;
 
 std::string DelimiterOf(const std::filesystem::path& path, const std::string& fallback) {
     CStdioFileOE file;
@@ -133,41 +30,203 @@ std::string DelimiterOf(const std::filesystem::path& path, const std::string& fa
     return DetectCsvDelimiter(file.Handle()).value_or(fallback);
 }
 
-}  // namespace
+// Where the second part of the file begins: just after the first line feed from `at` (0: its
+// middle) on; 0 when the file is not split.
+std::uint64_t SplitPoint(const std::filesystem::path& path, std::uint64_t size, std::uint64_t at) {
+    if (at == 0 && size < kSplitBytes) return 0;
+    if (at == 0) at = size / 2;
+    if (at >= size) return 0;
+    if (at > 0) --at;  // a line that begins at `at` is the second part's first
+    CStdioFileOE file;
+    if (!file.OpenRegular(path)) return 0;
+    std::vector<char> chunk(1 << 16);
+    for (int tries = 0; tries < 16 && at < size; ++tries) {
+        if (fseeko(file.Handle(), static_cast<off_t>(at), SEEK_SET) != 0) return 0;
+        const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), file.Handle());
+        if (n == 0) return 0;
+        if (const void* lf = std::memchr(chunk.data(), '\n', n)) {
+            const std::uint64_t split = at + static_cast<std::uint64_t>(static_cast<const char*>(lf) - chunk.data()) + 1;
+            return split < size ? split : 0;
+        }
+        at += n;
+    }
+    return 0;
+}
 
-bool LoadArchive(const std::filesystem::path& path, CArchiveData& data, CPrompter& prompter,
-                 const LoadOptions& options) {
+// Line feeds before `position`: the lines of the first part, for the problems the second part found.
+std::size_t LinesBefore(const std::filesystem::path& path, std::uint64_t position) {
+    CStdioFileOE file;
+    if (!file.OpenRegular(path)) return 0;
+    std::vector<char> chunk(1 << 16);
+    std::size_t lines = 0;
+    for (std::uint64_t left = position; left > 0;) {
+        const std::size_t n = std::fread(chunk.data(), 1, std::min<std::uint64_t>(left, chunk.size()), file.Handle());
+        if (n == 0) break;
+        for (const char* p = chunk.data(), *end = p + n; (p = static_cast<const char*>(std::memchr(p, '\n', end - p))); ++p)
+            ++lines;
+        left -= n;
+    }
+    return lines;
+}
+
+// The second part of a split file, from `from` to its end, with the first part's format: data
+// rows only, as the parse reads them after the header. False at anything else (an empty line, a
+// title or header row, a line too long, a read error): the whole file is then read by one parse,
+// which tells about it.
+bool ReadSecondPart(const std::filesystem::path& path, std::uint64_t from, CRowCollector& rows,
+                    std::future<std::optional<RowFormat>> format, const std::function<bool()>& stopped) {
+    CStdioFileOE file;
+    if (!file.OpenRegular(path)) return false;
+    BufferedLineReader reader(file.Handle());
+    if (!reader.SeekTo(from)) return false;
+    const std::optional<RowFormat> known = format.get();
+    if (!known) return false;
+    rows.SetFormat(*known);
+    const std::string_view delim = known->delimiterBytes;
+    std::string_view line;
+    for (unsigned lineNo = 1; reader.Next(line); ++lineNo) {
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.empty()) return false;
+        const CsvDataRow row = ReadCsvDataRow(line, delim);
+        if (row.kind == CsvDataRow::Kind::Data) {
+            rows.DataRow(lineNo, row.id, row.time, row.rest);
+        } else if (row.kind == CsvDataRow::Kind::Malformed) {
+            rows.BadRow(lineNo, line, row.column, row.reason);
+        } else {
+            return false;
+        }
+        if ((lineNo & 0x3FFF) == 0 && (stopped() || !rows.Progress(reader.Position() - from))) return false;
+    }
+    return !reader.Failed() && !reader.TooLong();
+}
+
+// The data of the second part after the first's.
+void AppendPart(CArchiveData& data, CArchiveData&& part, std::size_t lineOffset) {
+    data.ids.Append(std::move(part.ids));
+    data.times.Append(std::move(part.times));
+    if (part.values.size() > data.values.size()) data.values.resize(part.values.size());
+    for (std::size_t c = 0; c < part.values.size(); ++c) data.values[c].Append(std::move(part.values[c]));
+    data.decimalComma = data.decimalComma || part.decimalComma;
+    for (ArchiveProblem& p : part.problems)
+        if (data.problems.size() < kKeptProblems) data.problems.push_back({p.line + lineOffset, p.column, std::move(p.text)});
+    data.problemCount += part.problemCount;
+}
+
+// Reads the file into `data` (every value, or only `summaries` of them), in two parts on two
+// threads when it is long and of the usual shape, else in one parse.
+bool ReadRows(const std::filesystem::path& path, CArchiveData& data, std::vector<ColumnSummary>* summaries,
+              CPrompter& prompter, const LoadOptions& options) {
     data = CArchiveData{};
     data.path = path;
     data.delimiter = DelimiterOf(path, options.fallbackDelimiter);
     std::error_code ec;
     const std::uint64_t size = std::filesystem::file_size(path, ec);
+    const std::uint64_t split = ec ? 0 : SplitPoint(path, size, options.splitAt);
+    std::atomic<bool> stop{false};
+    std::atomic<std::uint64_t> readFirst{0}, readSecond{0};
+    auto progress = [&] {
+        if (!options.progress || size == 0) return true;
+        const std::uint64_t read = readFirst + readSecond;
+        if (options.progress(static_cast<unsigned>(std::min<std::uint64_t>(100, read * 100 / size)))) return true;
+        stop = true;
+        return false;
+    };
+
     ArchCsvState state;
-    RowCollector rows(data, state, ec ? 0 : size, options);
+    auto collector = [&] {
+        auto rows = std::make_unique<CRowCollector>(data, state, summaries == nullptr);
+        rows->progress = [&](std::uint64_t bytes) { return (readFirst = bytes, progress()); };
+        return rows;
+    };
+    std::unique_ptr<CRowCollector> rows = collector();
     CsvParseOptions parse;
-    parse.sink = &rows;
+    parse.sink = rows.get();
     parse.acceptOutOfOrder = true;
     parse.onlyShown = true;
-    if (!ParseArchiveCsv(path, state, kMaxValues, data.delimiter, prompter, parse)) {
+    parse.listBadRows = true;
+
+    bool whole = split == 0;
+    if (!whole) {
+        CArchiveData second;
+        ArchCsvState none;
+        CRowCollector secondRows(second, none, summaries == nullptr);
+        secondRows.progress = [&](std::uint64_t bytes) { return (readSecond = bytes, !stop); };
+        std::promise<std::optional<RowFormat>> format;
+        bool formatGiven = false;
+        rows->formatKnown = [&](const RowFormat& f) { format.set_value(f), formatGiven = true; };
+        std::future<bool> secondRead = std::async(std::launch::async, ReadSecondPart, std::cref(path), split,
+                                                  std::ref(secondRows), format.get_future(), [&] { return stop.load(); });
+        parse.endAt = split;
+        CQuietPrompter quiet;
+        const bool firstRead = ParseArchiveCsv(path, state, kMaxValues, data.delimiter, quiet, parse);
+        if (!formatGiven) format.set_value(std::nullopt);
+        const bool secondOk = secondRead.get();
+        rows->formatKnown = nullptr;
+        if (stop) return false;
+        if (firstRead && state.dataStart >= split) {
+            // No data row before the split: the first parse read the whole file.
+            data.decimalComma = rows->DecimalComma();
+        } else if (firstRead && secondOk && !rows->HeaderAfterData()) {
+            const std::size_t firstRows = data.Rows();
+            if (summaries) {
+                for (std::size_t c = 0; c < secondRows.summaries.size() && c < rows->summaries.size(); ++c)
+                    rows->summaries[c].Append(secondRows.summaries[c], firstRows);
+            }
+            const std::size_t lineOffset = second.problems.empty() ? 0 : LinesBefore(path, split);
+            AppendPart(data, std::move(second), lineOffset);
+            data.decimalComma = rows->DecimalComma() || secondRows.DecimalComma();
+        } else {
+            whole = true;  // read again by one parse, which tells what is wrong
+        }
+        parse.endAt = UINT64_MAX;
+    }
+    if (whole) {
         data = CArchiveData{};
-        return false;
+        data.path = path;
+        data.delimiter = DelimiterOf(path, options.fallbackDelimiter);
+        rows = collector();
+        parse.sink = rows.get();
+        if (!ParseArchiveCsv(path, state, kMaxValues, data.delimiter, prompter, parse)) {
+            data = CArchiveData{};
+            return false;
+        }
+        data.decimalComma = rows->DecimalComma();
     }
     state.file.Close();
     const std::size_t n = state.numColumns;
-    rows.header.resize(std::max(rows.header.size(), n));
-    data.columns.assign(rows.header.begin(), rows.header.begin() + static_cast<std::ptrdiff_t>(n));
+    rows->header.resize(std::max(rows->header.size(), n));
+    data.columns.assign(rows->header.begin(), rows->header.begin() + static_cast<std::ptrdiff_t>(n));
     for (std::size_t i = 0; i < n; ++i) {
         data.columns[i].format = state.columns[i];
         data.columns[i].unit = state.columns[i].unit;
         data.columns[i].archOrd = state.order[i] == 0xFFFF ? 0u : state.order[i] + 1u;
     }
-    data.values.resize(n);
-    for (auto& v : data.values) v.resize(data.Rows(), kNoValue);
+    if (summaries) {
+        *summaries = std::move(rows->summaries);
+        summaries->resize(n);
+    } else {
+        data.values.resize(n);
+        for (auto& v : data.values) v.resize(data.Rows(), kNoValue);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool LoadArchive(const std::filesystem::path& path, CArchiveData& data, CPrompter& prompter,
+                 const LoadOptions& options) {
+    if (!ReadRows(path, data, nullptr, prompter, options)) return false;
+    const std::size_t n = data.columns.size();
     data.extremes.resize(n);
     for (std::size_t i = 0; i < n; ++i) data.extremes[i].Build(data.values[i]);
     LoadCheckFile(CheckPath(path), data);
     if (options.progress) options.progress(100);
     return true;
+}
+
+bool LoadArchiveSummary(const std::filesystem::path& path, CArchiveData& data, std::vector<ColumnSummary>& columns,
+                        CPrompter& prompter, const LoadOptions& options) {
+    return ReadRows(path, data, &columns, prompter, options);
 }
 
 bool LoadCheckFile(const std::filesystem::path& checkPath, CArchiveData& data) {

@@ -9,6 +9,9 @@ namespace quillon::view {
 
 namespace {
 
+// Problems the text lists one by one; the rest are counted.
+constexpr std::size_t kListedProblems = 100;
+
 // The archive's period and burst, from the records' own rhythm: for k = 1, 2, … the commonest time
 // from a record to the k-th after it (over runs of consecutive IDs going forward in time). The
 // first k that most windows share is the records per period: a plain archive has k = 1; one that
@@ -81,7 +84,17 @@ void FindGaps(const CArchiveData& data, std::uint32_t period, std::vector<Archiv
 
 }  // namespace
 
-CArchiveSummary::CArchiveSummary(const CArchiveData& data) : rows(data.Rows()) {
+CArchiveSummary::CArchiveSummary(const CArchiveData& data) : CArchiveSummary(data, {}) {
+    columns.resize(data.values.size());
+    for (std::size_t c = 0; c < data.values.size(); ++c) {
+        if (c < data.columns.size() && data.columns[c].IsDateTime()) continue;  // times, not measurements
+        const auto& v = data.values[c];
+        for (std::size_t r = 0; r < v.size(); ++r) columns[c].Add(v[r], r);
+    }
+}
+
+CArchiveSummary::CArchiveSummary(const CArchiveData& data, std::vector<ColumnSummary> summed)
+    : rows(data.Rows()), problems(data.problemCount), columns(std::move(summed)) {
     if (rows) {
         firstTime = data.times[0];
         lastTime = data.times[rows - 1];
@@ -93,20 +106,6 @@ CArchiveSummary::CArchiveSummary(const CArchiveData& data) : rows(data.Rows()) {
     burstRecords = rhythm.burstRecords;
     burstStep = rhythm.burstStep;
     FindGaps(data, period, gaps);
-    columns.resize(data.values.size());
-    for (std::size_t c = 0; c < data.values.size(); ++c) {
-        if (c < data.columns.size() && data.columns[c].IsDateTime()) continue;  // times, not measurements
-        ColumnSummary& s = columns[c];
-        const auto& v = data.values[c];
-        for (std::size_t r = 0; r < v.size(); ++r) {
-            const double x = v[r];
-            if (std::isnan(x)) continue;
-            if (s.count == 0 || x < s.min) s.min = x, s.minRow = r;
-            if (s.count == 0 || x > s.max) s.max = x, s.maxRow = r;
-            s.last = x;
-            ++s.count;
-        }
-    }
 }
 
 std::string DurationText(std::uint32_t seconds) {
@@ -141,6 +140,12 @@ std::string CArchiveSummary::Text(const CArchiveData& data) const {
     for (const ArchiveGap& g : gaps)
         out += fmt::format("\tID {}–{}\t{} – {}\t{}\n", g.idBefore, g.idAfter, FormatViewTime(g.timeBefore),
                            FormatViewTime(g.timeAfter), GapText(g, period));
+    out += fmt::format("problémy\t{}\n", problems);
+    const std::size_t listed = std::min(data.problems.size(), kListedProblems);
+    for (std::size_t i = 0; i < listed; ++i)
+        out += fmt::format("\třádek {}, sloupec {}: {}\n", data.problems[i].line, data.problems[i].column,
+                           data.problems[i].text);
+    if (problems > listed) out += fmt::format("\t… a dalších {}\n", problems - listed);
     out += fmt::format("sloupce\t{}\n", columns.size());
     out += "\tč.\tpopis\tjednotka\tmin\tmax\tposlední\n";
     for (std::size_t c = 0; c < columns.size(); ++c) {

@@ -1,13 +1,14 @@
 #pragma once
 // What an archive holds at a glance: its rows, the time span, the archive's period, the gaps
 // (missing record IDs, steps longer than the period, time going back) and per value column its
-// minimum, maximum and last value.
+// minimum, maximum and last value; the rows and cells that do not read.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "view/ArchiveData.h"
+#include "view/ColumnSummary.h"
 
 namespace quillon::view {
 
@@ -27,15 +28,11 @@ struct ArchiveGap {
     std::uint32_t missingIds;  // IDs missing between the two rows
 };
 
-struct ColumnSummary {
-    std::size_t count = 0;  // cells with a number
-    double min = kNoValue, max = kNoValue, last = kNoValue;
-    std::size_t minRow = 0, maxRow = 0;
-};
-
 class CArchiveSummary {
 public:
     explicit CArchiveSummary(const CArchiveData& data);
+    // Of the rows' IDs and times in `data` (its values not kept) and its columns summed up as read.
+    CArchiveSummary(const CArchiveData& data, std::vector<ColumnSummary> columns);
 
     std::size_t rows = 0;
     std::uint32_t firstTime = 0, lastTime = 0;
@@ -47,6 +44,7 @@ public:
     std::uint32_t period = 0;
     std::uint32_t burstRecords = 1, burstStep = 0;
     std::vector<ArchiveGap> gaps;
+    std::size_t problems = 0;  // rows and cells that do not read (CArchiveData::problems)
     std::vector<ColumnSummary> columns;
 
     // The summary as `quillon-cli view --summary` prints it.

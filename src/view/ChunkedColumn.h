@@ -31,6 +31,17 @@ public:
     void resize(std::size_t n, T fill) {
         while (size_ < n) push_back(fill);
     }
+    // Takes the values of `other` after its own, giving back other's blocks as it goes.
+    void Append(CChunkedColumn&& other) {
+        for (std::size_t b = 0, left = other.size_; b < other.blocks_.size(); ++b) {
+            const std::size_t n = left < kBlock ? left : kBlock;
+            const T* from = other.blocks_[b].get();
+            for (std::size_t i = 0; i < n; ++i) push_back(from[i]);
+            other.blocks_[b].reset();
+            left -= n;
+        }
+        other.clear();
+    }
     void clear() {
         blocks_.clear();
         size_ = 0;

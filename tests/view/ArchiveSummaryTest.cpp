@@ -17,31 +17,13 @@
 #include "view/ArchiveSummary.h"
 #include "view/CsvNumber.h"
 #include "view/Decimator.h"
+#include "view/ViewCsv.h"
 
 namespace quillon::view {
 namespace {
 
 using test::CScriptedPrompter;
 using test::TempDir;
-
-// A header of `n` value columns with delimiter `d`, then the data rows given.
-std::string Csv(const std::string& d, unsigned n, const std::vector<std::string>& rows) {
-    auto row = [&](const std::string& label, auto cell) {
-        std::string r = d + label + d;
-        for (unsigned i = 0; i < n; ++i) r += d + cell(i);
-        return r + "\n";
-    };
-    std::string text = row("Popis:", [](unsigned i) { return "Měřič " + std::to_string(i + 1); }) +
-                       row("Jednotky:", [](unsigned i) { return i ? std::string("m3") : std::string("kWh"); }) +
-                       row("Adresa:", [](unsigned i) { return std::to_string(i + 5); }) +
-                       row("Seriove c.:", [](unsigned i) { return std::to_string(1000 + i); }) +
-                       row("C. kanalu:", [](unsigned) { return std::string("0"); }) +
-                       row("Format:", [](unsigned) { return std::string("0x4|4|0.01"); }) +
-                       row("ArchOrd:", [](unsigned i) { return std::to_string(i + 1); }) + "id" + d + "datum" + d +
-                       "cas" + std::string(n * d.size(), ' ') + "\n";
-    for (const auto& r : rows) text += r + "\n";
-    return text;
-}
 
 struct SummaryCase {
     const char* name;
@@ -226,6 +208,50 @@ TEST(CsvNumber, CellsAsTheWritersMakeThem) {
     }
 }
 
+// The row reader's quick way through a row gives what the full conversion of each cell gives,
+// wherever the cell stands in the row and whatever follows it.
+TEST(CsvNumber, ScanningARowGivesEachCellsNumber) {
+    std::vector<std::string> cells = {"0", "7", "-7", "1234567", "12345678", "123456789", "1234567.1234567",
+                                      "1234567.12345678", "99999999.99999999", "0000001.5", "99999999999999.9", "123456789012345",
+                                      "1234567890123456", "0.000001", "-0", "5.", ".5", ",5", "2,25", "-2,25",
+                                      "1.5.3", "-", ".", "", "??", "abc", "12ab", "1e5", "1.23457e+06", "12\xFA",
+                                      "7\xFF", "3/4", "1 2", "4294967295", "-2147483648"};
+    std::mt19937 random(11);
+    for (int i = 0; i < 300; ++i) {
+        std::string c = std::to_string(random() % 100000000);
+        if (random() % 2) c += (random() % 3 ? "." : ",") + std::to_string(random() % 10000000);
+        if (random() % 4 == 0) c = "-" + c;
+        cells.push_back(c);
+    }
+    for (const char delimiter : {';', ','}) {
+        std::string row;
+        for (const auto& c : cells) row += c + delimiter;
+        row += "1";
+        const char* p = row.data();
+        const char* const end = row.data() + row.size();
+        for (const auto& c : cells) {
+            bool scanComma = false, parseComma = false;
+            const double scanned = ScanCsvNumber(p, end, delimiter, scanComma);
+            // With the delimiter "," a comma ends the cell.
+            const std::string cell = delimiter == ',' ? c.substr(0, c.find(',')) : c;
+            const double parsed = ParseCsvNumber(cell, parseComma);
+            if (std::isnan(parsed)) {
+                EXPECT_TRUE(std::isnan(scanned)) << cell;
+            } else {
+                EXPECT_EQ(scanned, parsed) << cell;
+                EXPECT_EQ(std::signbit(scanned), std::signbit(parsed)) << cell;
+            }
+            EXPECT_EQ(scanComma, parseComma) << cell;
+            ASSERT_EQ(*p, delimiter) << cell;
+            ++p;
+            if (cell.size() != c.size()) {  // the rest of the cell is a cell of its own
+                while (*p != delimiter) ++p;
+                ++p;
+            }
+        }
+    }
+}
+
 // Date-time cells as the writer makes them ("DD.MM.YYYY hh:mm", a mark after it), and a two-digit
 // year from older files, read as PLC time and shown again as the CSV shows them.
 TEST(CsvNumber, DateTimeCells) {
@@ -235,7 +261,8 @@ TEST(CsvNumber, DateTimeCells) {
     };
     const Case cases[] = {{"14.11.2023 22:13", "14.11.2023 22:13"}, {"01.01.26 10:00 DST", "01.01.2026 10:00"},
                           {"31.12.2099 23:59 {not valid}", "31.12.2099 23:59"}, {"1.2.2024 3:04", "01.02.2024 03:04"},
-                          {"32.01.2024 10:00", nullptr}, {"01.13.2024 10:00", nullptr}, {"01.01.2024 24:00", nullptr},
+                          {"32.01.2024 10:00", nullptr}, {"01.13.2024 10:00", nullptr},
+                          {"29.02.2024 10:00", "29.02.2024 10:00"}, {"29.02.2026 10:00", nullptr}, {"31.04.2026 10:00", nullptr}, {"01.01.2024 24:00", nullptr},
                           {"01.01.2024", nullptr}, {"12345.678", nullptr}, {"", nullptr}, {"??", nullptr}};
     for (const Case& c : cases) {
         const double t = ParseCsvDateTime(c.cell);
@@ -368,7 +395,8 @@ TEST(ViewCli, SummaryForScripts) {
     EXPECT_EQ(r.rc, 0) << r.err;
     EXPECT_EQ(r.out, "soubor\t" + csv.string() +
                          "\nřádky\t2\nod\t01.03.2026 10:00:00\tID 1\ndo\t01.03.2026 10:15:00\tID 3\nperioda\t-\n"
-                         "mezery\t1\n\tID 1–3\t01.03.2026 10:00:00 – 01.03.2026 10:15:00\tchybí ID 2\nsloupce\t2\n"
+                         "mezery\t1\n\tID 1–3\t01.03.2026 10:00:00 – 01.03.2026 10:15:00\tchybí ID 2\nproblémy\t0\n"
+                         "sloupce\t2\n"
                          "\tč.\tpopis\tjednotka\tmin\tmax\tposlední\n"
                          "\t1\tMěřič 1 (adr. 5, v.č. 1000)\tkWh\t0.5\t1.5\t0.5\n"
                          "\t2\tMěřič 2 (adr. 6, v.č. 1001)\tm3\t2\t4\t4\n");
