@@ -6,7 +6,7 @@
 #include "cli/FrameTrace.h"
 #include "device/ConnectSettings.h"
 #include "device/ConnectionFailureText.h"
-#include "device/KVDevQrsp.h"
+#include "device/KVDev.h"
 #include "device/OpenConnection.h"
 #include "support/NumberText.h"
 

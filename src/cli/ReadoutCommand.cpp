@@ -12,7 +12,7 @@
 #include "cli/ConnectionOptions.h"
 #include "cli/FrameTrace.h"
 #include "cli/JsonRecordSink.h"
-#include "device/KVDevQrsp.h"
+#include "device/KVDev.h"
 #include "device/ConnectSettings.h"
 #include "readout/ReadoutCfg.h"
 #include "support/Utf8Path.h"
