@@ -56,10 +56,10 @@ if [ $need_src -eq 1 ]; then
     sed -n 's/^[[:space:]]*deb[[:space:]]\(.*\/debian.*\)$/deb-src \1/p' "$f"
   done >"$tmp/quillon-deb-src.list"
   for f in quillon-deb-src.sources quillon-deb-src.list; do
-    [ -s "$tmp/$f" ] && $sudo cp "$tmp/$f" "/etc/apt/sources.list.d/$f"
+    if [ -s "$tmp/$f" ]; then $sudo cp "$tmp/$f" "/etc/apt/sources.list.d/$f"; fi
   done
   rm -rf "$tmp"
-  [ ${#missing[@]} -ne 0 ] || $sudo apt-get update -qq
+  if [ ${#missing[@]} -eq 0 ]; then $sudo apt-get update -qq; fi
 fi
 if [ ${#missing[@]} -ne 0 ]; then
   echo "installing: ${missing[*]}"
