@@ -6,14 +6,15 @@
 #include <fstream>
 #include <map>
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include "support/Utf8Path.h"
+#endif
+
 namespace quillon {
 
 namespace {
-
-std::string Env(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? std::string(v) : std::string();
-}
 
 // "NAME=value" lines of a locale file (quotes around the value allowed, "#" comments).
 std::map<std::string, std::string> ReadLocaleFile(const std::filesystem::path& path) {
@@ -33,9 +34,9 @@ std::map<std::string, std::string> ReadLocaleFile(const std::filesystem::path& p
     return values;
 }
 
-// "cs_CZ.UTF-8@euro" → "cs"; "C" / "POSIX" → "c".
+// "cs_CZ.UTF-8@euro" (POSIX) or "cs-CZ" (Windows) → "cs"; "C" / "POSIX" → "c".
 std::string LanguageOf(const std::string& name) {
-    std::string lang = name.substr(0, name.find_first_of("_.@"));
+    std::string lang = name.substr(0, name.find_first_of("_.@-"));
     std::transform(lang.begin(), lang.end(), lang.begin(), [](unsigned char c) { return std::tolower(c); });
     if (lang == "posix") lang = "c";
     return lang;
@@ -58,10 +59,44 @@ LocaleInfo LocaleInfo::FromNames(const std::string& numeric, const std::string& 
     return info;
 }
 
+#ifdef _WIN32
+
+namespace {
+
+// A value of the user's regional settings, as UTF-8; empty when the system has none.
+std::string UserLocaleValue(LCTYPE type) {
+    wchar_t value[LOCALE_NAME_MAX_LENGTH] = {};
+    if (GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, type, value, LOCALE_NAME_MAX_LENGTH) <= 0) return {};
+    return PathUtf8(std::filesystem::path(value));
+}
+
+}  // namespace
+
+LocaleInfo LocaleInfo::FromEnvironment() {
+    std::string ui;
+    wchar_t name[LOCALE_NAME_MAX_LENGTH] = {};
+    if (LCIDToLocaleName(GetUserDefaultUILanguage(), name, LOCALE_NAME_MAX_LENGTH, 0) > 0)
+        ui = PathUtf8(std::filesystem::path(name));
+    LocaleInfo info = FromNames(UserLocaleValue(LOCALE_SNAME), ui);
+    info.decimal_ = UserLocaleValue(LOCALE_SDECIMAL);
+    info.list_ = UserLocaleValue(LOCALE_SLIST);
+    if (info.list_.size() > 9) info.list_.clear();  // the settings keep at most 9 characters
+    return info;
+}
+
+#else
+
 LocaleInfo LocaleInfo::FromEnvironment() {
     static const std::vector<std::filesystem::path> kSystemFiles = {"/etc/default/locale", "/etc/locale.conf"};
-    return FromSystem(Env, kSystemFiles);
+    return FromSystem(
+        [](const char* name) {
+            const char* v = std::getenv(name);
+            return v ? std::string(v) : std::string();
+        },
+        kSystemFiles);
 }
+
+#endif
 
 LocaleInfo LocaleInfo::FromSystem(const std::function<std::string(const char*)>& environment,
                                   const std::vector<std::filesystem::path>& localeFiles) {
@@ -80,7 +115,10 @@ LocaleInfo LocaleInfo::FromSystem(const std::function<std::string(const char*)>&
     return FromNames(category("LC_NUMERIC"), category("LC_MESSAGES"));
 }
 
-std::string LocaleInfo::UserDecimalSeparator() const { return UsesDecimalComma(numericLanguage_) ? "," : "."; }
+std::string LocaleInfo::UserDecimalSeparator() const {
+    if (!decimal_.empty()) return decimal_;
+    return UsesDecimalComma(numericLanguage_) ? "," : ".";
+}
 
 std::string LocaleInfo::DecimalSeparator(int decimalLocale) const {
     if (decimalLocale == kPoint) return ".";
@@ -89,6 +127,7 @@ std::string LocaleInfo::DecimalSeparator(int decimalLocale) const {
 }
 
 std::optional<std::string> LocaleInfo::ListSeparator() const {
+    if (!list_.empty()) return list_;
     if (!known_) return std::nullopt;
     return UserDecimalSeparator() == "," ? ";" : ",";
 }

@@ -1,7 +1,9 @@
 #pragma once
 // What the program needs of the user's regional settings: the decimal separator, the list
-// separator and whether the user interface speaks Czech. Read from the environment
-// (LC_ALL, LC_NUMERIC / LC_MESSAGES, LANG), never by switching the process-wide locale.
+// separator and whether the user interface speaks Czech. On POSIX systems read from the
+// environment (LC_ALL, LC_NUMERIC / LC_MESSAGES, LANG), never by switching the process-wide
+// locale; on Windows from the user's regional settings (Control Panel, Region), as every Windows
+// program takes them, the separators as the user set them.
 //
 // The answer must not depend on how the program was started: cron and systemd timers run it
 // without any locale variable. Where the environment names no locale, the system's configured one
@@ -22,7 +24,8 @@ public:
     static constexpr int kPoint = -1;
     static constexpr int kComma = 6156;
 
-    // The user's settings: the environment, else the system's configured locale, else C.
+    // The user's settings: the environment, else the system's configured locale, else C; on
+    // Windows the user's regional settings.
     static LocaleInfo FromEnvironment();
     // The same from a given environment (a variable's value, empty when unset) and locale files
     // ("NAME=value" lines, as /etc/default/locale has them), the first file that names one first.
@@ -48,6 +51,7 @@ private:
     std::string numericLanguage_;
     std::string uiLanguage_;
     bool known_ = false;
+    std::string decimal_, list_;  // the separators as the system gives them; empty: by the language
 };
 
 }  // namespace quillon

@@ -71,6 +71,21 @@ t_add() {
 }
 cp "$here/examples/meters.mmbc" "$work/meters.mmbc"
 check "add-archive: the same settings file and CSV header as on Linux (C:\\ paths, ; from %APPDATA%)" t_add
+# Without a settings file the CSV delimiter is the list separator of the user's regional settings
+# (Control Panel, Region), whatever the environment says.
+t_region() {
+  local key='HKCU\Control Panel\International' ok=1
+  rm "$appdata/KORVANEX/ArchSettings.xml"
+  wine reg add "$key" /v sList /d '|' /f >/dev/null 2>&1 || ok=0
+  LC_ALL=C wcli add-archive "$W\\region.arcm" --meters "$W\\meters.mmbc" --values 0 --records 10 --period 60 \
+       --start "2026-01-01 00:00:00" --csv "$W\\region.csv" >/dev/null || ok=0
+  head -1 "$work/region.csv"
+  grep -aq '^|Popis:|' "$work/region.csv" || ok=0
+  wine reg delete "$key" /v sList /f >/dev/null 2>&1 || ok=0
+  printf '%s' "$settings" >"$appdata/KORVANEX/ArchSettings.xml"
+  [ $ok -eq 1 ]
+}
+check "no settings file: the delimiter of the user's regional settings" t_region
 check "upload over TCP" wcli upload "$W\\nastavení.arcm" --yes --tcp "127.0.0.1:$port"
 
 # The control file as a Windows editor saves it: Windows-1250, CR LF, a C:\ path to a CSV whose
