@@ -7,7 +7,7 @@ packages=(
   libpugixml-dev libfmt-dev libcli11-dev libhidapi-dev nlohmann-json3-dev
   umockdev libumockdev-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-svg-dev qt6-charts-dev libqt6opengl6-dev libgl-dev fonts-dejavu-core
+  qt6-base-dev qt6-svg-dev libqt6opengl6-dev libgl-dev fonts-dejavu-core
   locales libc-l10n qt6-translations-l10n strace
   bash-completion systemd dpkg-dev lintian help2man man-db time bc
   xvfb xauth xdotool x11-utils x11-apps imagemagick

@@ -1,18 +1,24 @@
 #include "ui/ArchiveViewDlg.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QSplitter>
 #include <QTableView>
 #include <QThread>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "ui/ArchiveChartView.h"
@@ -20,6 +26,7 @@
 #include "ui/Pictures.h"
 #include "ui/QtPrompter.h"
 #include "view/ArchiveLoader.h"
+#include "view/RowsCsv.h"
 
 namespace quillon::ui {
 
@@ -42,15 +49,41 @@ CArchiveViewDlg::CArchiveViewDlg(QWidget* parent)
     progress_->hide();
     png_ = new QPushButton(QStringLiteral("Uložit graf &PNG..."));
     svg_ = new QPushButton(QStringLiteral("Uložit graf &SVG..."));
-    png_->setEnabled(false);
-    svg_->setEnabled(false);
+    span_ = new QPushButton(QStringLiteral("Uložit výřez &CSV..."));
+    span_->setToolTip(QStringLiteral("Záznamy z časového rozsahu grafu jako CSV pro tabulkový procesor"));
+    for (QPushButton* b : {png_, svg_, span_}) b->setEnabled(false);
     auto* top = new QHBoxLayout;
     top->addWidget(summaryLine_, 1);
     top->addWidget(progress_, 1);
+    top->addWidget(span_);
     top->addWidget(png_);
     top->addWidget(svg_);
 
+    back_ = new QToolButton;
+    back_->setArrowType(Qt::LeftArrow);
+    back_->setToolTip(QStringLiteral("Předchozí rozsah grafu (Alt+←)"));
+    forward_ = new QToolButton;
+    forward_->setArrowType(Qt::RightArrow);
+    forward_->setToolTip(QStringLiteral("Následující rozsah grafu (Alt+→)"));
+    back_->setEnabled(false);
+    forward_->setEnabled(false);
+    axisPerSeries_ = new QCheckBox(QStringLiteral("&Osa pro každou hodnotu"));
+    axisPerSeries_->setChecked(true);
+    axisPerSeries_->setToolTip(QStringLiteral("Jinak mají hodnoty se stejnou jednotkou společnou osu"));
+    auto* tools = new QHBoxLayout;
+    tools->setContentsMargins(0, 0, 0, 0);
+    tools->addWidget(back_);
+    tools->addWidget(forward_);
+    tools->addSpacing(12);
+    tools->addWidget(axisPerSeries_);
+    tools->addStretch(1);
+
     chart_ = new CArchiveChartView;
+    auto* chartBox = new QWidget;
+    auto* chartLayout = new QVBoxLayout(chartBox);
+    chartLayout->setContentsMargins(0, 0, 0, 0);
+    chartLayout->addLayout(tools);
+    chartLayout->addWidget(chart_, 1);
     columns_ = new QListWidget;
     gaps_ = new QListWidget;
     auto* side = new QWidget;
@@ -61,7 +94,7 @@ CArchiveViewDlg::CArchiveViewDlg(QWidget* parent)
     sideLayout->addWidget(new QLabel(QStringLiteral("Mezery v záznamech")));
     sideLayout->addWidget(gaps_, 2);
     auto* upper = new QSplitter(Qt::Horizontal);
-    upper->addWidget(chart_);
+    upper->addWidget(chartBox);
     upper->addWidget(side);
     upper->setStretchFactor(0, 1);
     upper->setStretchFactor(1, 0);
@@ -90,6 +123,23 @@ CArchiveViewDlg::CArchiveViewDlg(QWidget* parent)
     connect(gaps_, &QListWidget::currentRowChanged, this, [this](int row) { GoToGap(row); });
     connect(png_, &QPushButton::clicked, this, [this] { OnExport(false); });
     connect(svg_, &QPushButton::clicked, this, [this] { OnExport(true); });
+    connect(span_, &QPushButton::clicked, this, [this] { OnExportSpan(); });
+    connect(back_, &QToolButton::clicked, chart_, &CArchiveChartView::Back);
+    connect(forward_, &QToolButton::clicked, chart_, &CArchiveChartView::Forward);
+    connect(axisPerSeries_, &QCheckBox::toggled, chart_, &CArchiveChartView::SetAxisPerSeries);
+    connect(chart_, &CArchiveChartView::rangeChanged, this, [this] { RangeChanged(); });
+    connect(chart_, &CArchiveChartView::rowPicked, this, [this](std::size_t row) { RowPicked(row); });
+    // The table would copy only its current cell.
+    table_->installEventFilter(this);
+}
+
+bool CArchiveViewDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == table_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+        CopyRows();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 CArchiveViewDlg::~CArchiveViewDlg() {
@@ -182,6 +232,7 @@ void CArchiveViewDlg::ShowArchive() {
 
     model_ = std::make_unique<CArchiveTableModel>(d);
     table_->setModel(model_.get());
+    connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { RowsPicked(); });
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     for (int c = 0; c < model_->columnCount(); ++c)
         table_->setColumnWidth(c, c == 0   ? table_->fontMetrics().horizontalAdvance(QStringLiteral("65535")) + 16
@@ -204,7 +255,7 @@ void CArchiveViewDlg::ShowArchive() {
     columns_->blockSignals(false);
     gaps_->clear();
     for (const view::ArchiveGap& g : s.gaps)
-        gaps_->addItem(QStringLiteral("%1   %2 – %3").arg(QString::fromStdString(view::GapText(g, s.period)),
+        gaps_->addItem(QStringLiteral("%1\n%2 – %3").arg(QString::fromStdString(view::GapText(g, s.period)),
                                                         QString::fromStdString(view::FormatViewTime(g.timeBefore)),
                                                         QString::fromStdString(view::FormatViewTime(g.timeAfter))));
     // Rows and cells that do not read, after the gaps (picking one goes nowhere on the chart).
@@ -217,8 +268,7 @@ void CArchiveViewDlg::ShowArchive() {
 void CArchiveViewDlg::ShowChart() {
     chart_->SetArchive(shown_.get(), summary_->gaps);
     ColumnsChanged();
-    png_->setEnabled(true);
-    svg_->setEnabled(true);
+    for (QPushButton* b : {png_, svg_, span_}) b->setEnabled(true);
 }
 
 void CArchiveViewDlg::ColumnsChanged() {
@@ -238,6 +288,60 @@ void CArchiveViewDlg::GoToGap(int index) {
     const QModelIndex row = model_->index(static_cast<int>(g.row), 0);
     table_->scrollTo(row, QAbstractItemView::PositionAtCenter);
     table_->selectRow(row.row());
+}
+
+void CArchiveViewDlg::RangeChanged() {
+    back_->setEnabled(chart_->CanGoBack());
+    forward_->setEnabled(chart_->CanGoForward());
+}
+
+// Rows picked in the table mark their span on the chart.
+void CArchiveViewDlg::RowsPicked() {
+    if (!shown_) return;
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> span;
+    for (const QModelIndex& i : table_->selectionModel()->selectedRows()) {
+        const std::uint32_t t = shown_->times[static_cast<std::size_t>(i.row())];
+        span = span ? std::pair(std::min(span->first, t), std::max(span->second, t)) : std::pair(t, t);
+    }
+    chart_->SetHighlight(span);
+}
+
+// A point clicked on the chart picks its row in the table.
+void CArchiveViewDlg::RowPicked(std::size_t row) {
+    const QModelIndex index = model_->index(static_cast<int>(row), 0);
+    table_->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    table_->selectRow(index.row());
+}
+
+void CArchiveViewDlg::CopyRows() {
+    if (!shown_) return;
+    std::vector<std::size_t> rows;
+    for (const QModelIndex& i : table_->selectionModel()->selectedRows()) rows.push_back(static_cast<std::size_t>(i.row()));
+    if (rows.empty()) return;
+    std::sort(rows.begin(), rows.end());
+    QApplication::clipboard()->setText(QString::fromStdString(view::RowsAsCsv(*shown_, rows)));
+}
+
+bool CArchiveViewDlg::ExportSpan(const QString& path) {
+    if (!shown_) return false;
+    const std::string text = view::RowsAsCsv(*shown_, view::RowsWithin(*shown_, chart_->From(), chart_->To()));
+    // Whole or not at all: a file that was there stays as it was when the write fails.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    file.write("\xEF\xBB\xBF");  // so that a spreadsheet reads the Czech texts as UTF-8
+    file.write(text.data(), static_cast<qint64>(text.size()));
+    return file.commit();
+}
+
+void CArchiveViewDlg::OnExportSpan() {
+    const QString suggested = QFileInfo(path_).completeBaseName() + QStringLiteral("-vyrez.csv");
+    const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Uložit výřez CSV"),
+                                                      QFileInfo(path_).dir().filePath(suggested),
+                                                      QStringLiteral("Soubor CSV (*.csv)"));
+    if (file.isEmpty()) return;
+    if (QFileInfo(file).canonicalFilePath() == QFileInfo(path_).canonicalFilePath() || !ExportSpan(file))
+        prompter_->Message(MsgKind::Error, "Výřez se nepodařilo uložit do souboru '" + file.toStdString() + "'.", "OK",
+                           nullptr, nullptr, "Archiv CSV", false);
 }
 
 bool CArchiveViewDlg::ExportPng(const QString& path) { return chart_->ExportPng(path); }

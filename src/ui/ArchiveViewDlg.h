@@ -11,8 +11,10 @@
 #include "view/ArchiveData.h"
 #include "view/ArchiveSummary.h"
 
+class QCheckBox;
 class QLabel;
 class QListWidget;
+class QToolButton;
 class QProgressBar;
 class QPushButton;
 class QTableView;
@@ -36,6 +38,10 @@ public:
 
     bool ExportPng(const QString& path);
     bool ExportSvg(const QString& path);
+    // The rows of the span the chart shows, as CSV for a spreadsheet.
+    bool ExportSpan(const QString& path);
+    // The rows picked in the table onto the clipboard (Ctrl+C), as CSV.
+    void CopyRows();
 
     const view::CArchiveData* Data() const { return shown_.get(); }
     const view::CArchiveSummary* Summary() const { return summary_.get(); }
@@ -45,6 +51,9 @@ public:
     QListWidget* Gaps() const { return gaps_; }
     QLabel* SummaryLine() const { return summaryLine_; }
     QProgressBar* Progress() const { return progress_; }
+    QToolButton* BackButton() const { return back_; }
+    QToolButton* ForwardButton() const { return forward_; }
+    QCheckBox* AxisPerSeries() const { return axisPerSeries_; }
 
 Q_SIGNALS:
     void loaded();
@@ -57,7 +66,12 @@ private:
     void ColumnsChanged();
     void GoToGap(int index);
     void OnExport(bool svg);
+    void OnExportSpan();
+    void RowsPicked();
+    void RowPicked(std::size_t row);
+    void RangeChanged();
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     std::unique_ptr<CQtPrompter> prompter_;
     std::unique_ptr<view::CArchiveData> loading_, shown_;
@@ -74,7 +88,9 @@ private:
     QListWidget* gaps_;
     QLabel* summaryLine_;
     QProgressBar* progress_;
-    QPushButton *png_, *svg_;
+    QPushButton *png_, *svg_, *span_;
+    QToolButton *back_, *forward_;
+    QCheckBox* axisPerSeries_;
 };
 
 }  // namespace quillon::ui
