@@ -19,16 +19,16 @@ double CosineIntegral(double a, double w, double at, double s) {
 }
 
 // Heat power: a mean, the season (coldest in mid-January) and the day (most in the morning).
-constexpr double kHeatMean = 60000, kHeatSeason = 35000, kHeatDay = 15000;
+constexpr double kHeatMean = 750, kHeatSeason = 450, kHeatDay = 150;
 constexpr double kMidJanuary = 14 * kDay, kMorning = 7 * kHour;
-constexpr double kHeatStartWh = 4.5e9;
+constexpr double kHeatStartWh = 21.3e6;
 // Wh per litre of heating water cooling by 20 K.
 constexpr double kWhPerLitre = 1.163 * 20;
 constexpr double kHeatVolumeStart = kHeatStartWh / kWhPerLitre;
 
 // Cold water in litres an hour: a mean, twice a day a peak (7:00, 19:00), least at night.
-constexpr double kWaterMean = 1250, kWaterPeaks = 500, kWaterDay = 600, kAfternoon = 13 * kHour;
-constexpr double kWaterStart = 41250000, kPulsesAhead = 1534220;
+constexpr double kWaterMean = 12, kWaterPeaks = 3, kWaterDay = 4, kAfternoon = 13 * kHour;
+constexpr double kWaterStart = 412500, kPulsesAhead = 15342;
 
 // Seconds of tariff 1 (6:00–22:00) in the `s` seconds since installation.
 std::uint64_t Tariff1Seconds(std::uint64_t s) {
@@ -68,14 +68,14 @@ std::uint64_t BuildingMeters::WaterPulses(std::uint32_t t) {
 }
 
 std::uint32_t BuildingMeters::Tariff1(std::uint32_t t) {
-    // 4.2 kW: 420 hundredths of a kWh an hour, 7 every minute.
-    return 8412350 + std::uint32_t(Tariff1Seconds(std::uint64_t(Since(t))) * 7 / 60);
+    // 0.36 kW: 36 hundredths of a kWh an hour, one every 100 seconds.
+    return 1841235 + std::uint32_t(Tariff1Seconds(std::uint64_t(Since(t))) / 100);
 }
 
 std::uint32_t BuildingMeters::Tariff2(std::uint32_t t) {
     const auto s = std::uint64_t(Since(t));
-    // 1.8 kW: 180 hundredths of a kWh an hour, one every 20 seconds.
-    return 3120400 + std::uint32_t((s - Tariff1Seconds(s)) / 20);
+    // 0.18 kW: 18 hundredths of a kWh an hour, one every 200 seconds.
+    return 712040 + std::uint32_t((s - Tariff1Seconds(s)) / 200);
 }
 
 }  // namespace plcsim

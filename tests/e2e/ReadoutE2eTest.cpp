@@ -155,7 +155,7 @@ TEST(ReadoutE2e, FirstFillsTheCsvThenOnlyNewRecordsAreAppended) {
                                             "34567890;34567890\n"),
               std::string::npos);
     EXPECT_EQ(rows[0],
-              "00;14.11.2023;22:13:20;6505353727;279679.867;67439.17;14.11.2023 22:13;83669.179;85203399;179144.3;51562.4");
+              "00;14.11.2023;22:13:20;46355921;1992.945;874.13776;14.11.2023 22:13;819.719;835061;26556.99;9156.24");
     EXPECT_EQ(test::ReadFile(BackupPath(desk.csv)), GatewayHeader(";")) << "the backup is the version before";
     // The check file: a marker row for the first record appended, then the two status bytes of
     // every column (the second slot's for a two-slot one). The simulated gateway raises the first
@@ -189,8 +189,8 @@ TEST(ReadoutE2e, FirstFillsTheCsvThenOnlyNewRecordsAreAppended) {
     ASSERT_EQ(rows.size(), 16u);
     EXPECT_EQ(rows[15], ExpectedRow(15, kT0 + 15 * kPeriod, ";", "."));
     EXPECT_EQ(rows[15],
-              "15;15.11.2023;01:58:20;6505631523;279691.81;81269.48;15.11.2023 01:58;83670.352;85204572;179144.3;"
-              "51569.15");
+              "15;15.11.2023;01:58:20;46359449;1993.097;1012.6738;15.11.2023 01:58;819.742;835084;26556.99;"
+              "9156.91");
     EXPECT_EQ(test::ReadFile(BackupPath(desk.csv)), before);
     check += "[11] Wed Nov 15 00:58:20 2023;;;;;;;\n";
     for (int i = 0; i < 5; ++i) check += day1;
@@ -211,11 +211,11 @@ TEST(ReadoutE2e, EveryRecordOnceForEachFamilyRingAndSeparators) {
         std::string lastRow;
     } cases[] = {
         {"ordinary", 10, ";", 6156, ",", {6, 8},  // the 8 new records straddle the ring's end
-         "14;15.11.2023;01:43:20;6505611326;279690,942;80306,516;15.11.2023 01:43;83670,298;85204518;"
-         "179144,3;51568,7"},
+         "14;15.11.2023;01:43:20;46359197;1993,086;1003,0287;15.11.2023 01:43;819,74;835082;26556,99;"
+         "9156,87"},
         {"A", 200, "\t", -1, ".", {3},
-         "03\t14.11.2023\t22:58:20\t6505405183\t279682.08\t69833.164\t14.11.2023 22:58\t83669.638\t"
-         "85203858\t179144.3\t51563.75"},
+         "03\t14.11.2023\t22:58:20\t46356585\t1992.974\t898.12427\t14.11.2023 22:58\t819.725\t"
+         "835067\t26556.99\t9156.37"},
     };
     for (const Case& c : cases) {
         Plc plc(c.family, c.ring);
@@ -480,8 +480,8 @@ TEST(ReadoutE2e, TheUserChoosesTheArchiveAndSeesItsMeters) {
               "ArchValues  1-2 (2) | DataErr  0\r\n");
     EXPECT_EQ(test::ReadFile(heatCsv), ";Seriove c.:;;\n;Format:;;0x4|4|0.001\nid;datum;cas;\n") << "not chosen";
     const std::string el = test::ReadFile(elCsv);
-    EXPECT_NE(el.find("\n00;14.11.2023;22:13:20;179144.3;51562.4\n01;14.11.2023;22:28:20;179144.3;51562.85\n"
-                      "02;14.11.2023;22:43:20;179144.3;51563.3\n"),
+    EXPECT_NE(el.find("\n00;14.11.2023;22:13:20;26556.99;9156.24\n01;14.11.2023;22:28:20;26556.99;9156.28\n"
+                      "02;14.11.2023;22:43:20;26556.99;9156.33\n"),
               std::string::npos)
         << el;
 

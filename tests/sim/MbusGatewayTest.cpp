@@ -27,8 +27,8 @@ TEST(MbusGatewayTest, TwoItemValuesAreLowThenHighWordOfOneMeter) {
     }
 }
 
-// The readings are those of an apartment building: counters that only grow, at rates and from
-// readings that suit their unit and medium, with a rhythm of the day; the same at the same time.
+// The readings are those of a flat's meters: counters that only grow, at rates and from readings
+// that suit their unit and medium, with a rhythm of the day; the same at the same time.
 TEST(MbusGatewayTest, ValuesAreABuildingsAndFollowTheClock) {
     using plcsim::MeterItemValue;
     const auto value64 = [](std::size_t low, std::uint32_t at) {
@@ -41,12 +41,12 @@ TEST(MbusGatewayTest, ValuesAreABuildingsAndFollowTheClock) {
         double least, most, leastPerHour, mostPerHour;
     };
     const std::vector<Counter> counters = {
-        {"heat energy, kWh", [&](std::uint32_t t) { return double(value64(0, t)) / 1000; }, 4.5e6, 1e7, 10, 110},
-        {"heating water, m3", [](std::uint32_t t) { return MeterItemValue(2, t) * 0.001; }, 1.9e5, 4.5e5, 0.4, 5},
-        {"cold water, m3", [](std::uint32_t t) { return MeterItemValue(5, t) * 0.001; }, 4e4, 2e5, 0.1, 3},
-        {"water pulses, l", [&](std::uint32_t t) { return double(value64(6, t)); }, 4e7, 2e8, 100, 3000},
+        {"heat energy, kWh", [&](std::uint32_t t) { return double(value64(0, t)) / 1000; }, 2e4, 8e4, 0.1, 1.4},
+        {"heating water, m3", [](std::uint32_t t) { return MeterItemValue(2, t) * 0.001; }, 900, 3500, 0.005, 0.06},
+        {"cold water, m3", [](std::uint32_t t) { return MeterItemValue(5, t) * 0.001; }, 400, 2000, 0.004, 0.02},
+        {"water pulses, l", [&](std::uint32_t t) { return double(value64(6, t)); }, 4e5, 2e6, 4, 20},
         {"tariff 1 + 2, kWh", [](std::uint32_t t) { return (MeterItemValue(8, t) + MeterItemValue(9, t)) * 0.01; },
-         1e5, 5e5, 1.7, 4.3}};
+         2e4, 5e4, 0.17, 0.37}};
     for (const char* week : {"2026-01-12 00:00:00", "2026-07-13 00:00:00", "2027-12-06 00:00:00"}) {
         const std::uint32_t t0 = plcsim::ParsePlcTime(week).value();
         for (const Counter& c : counters) {
@@ -64,15 +64,14 @@ TEST(MbusGatewayTest, ValuesAreABuildingsAndFollowTheClock) {
         // The heat power is the energy's pace, most in the morning, more in winter than in summer.
         const auto power = [](std::uint32_t t) { return double(std::bit_cast<float>(MeterItemValue(3, t))); };
         for (std::uint32_t t = t0; t < t0 + 86400; t += 3600) {
-            EXPECT_NEAR(double(value64(0, t + 60) - value64(0, t)) * 60, power(t), power(t) * 0.01) << t;
-            EXPECT_GE(power(t), 10000);
-            EXPECT_LE(power(t), 110000);
+            EXPECT_NEAR(double(value64(0, t + 900) - value64(0, t - 900)) * 2, power(t), power(t) * 0.02 + 4) << t;
+            EXPECT_GE(power(t), 150);
+            EXPECT_LE(power(t), 1350);
         }
         EXPECT_GT(power(t0 + 7 * 3600), power(t0 + 19 * 3600));
-        EXPECT_GT(value64(0, t0) >> 32, 0u) << "the energy needs its high word";
         // Water: more in the morning than at night; the tariffs by the time of day.
-        EXPECT_GT(MeterItemValue(5, t0 + 8 * 3600) - MeterItemValue(5, t0 + 7 * 3600),
-                  2 * (MeterItemValue(5, t0 + 4 * 3600) - MeterItemValue(5, t0 + 3 * 3600)));
+        EXPECT_GT(2 * (MeterItemValue(5, t0 + 8 * 3600) - MeterItemValue(5, t0 + 7 * 3600)),
+                  3 * (MeterItemValue(5, t0 + 4 * 3600) - MeterItemValue(5, t0 + 3 * 3600)));
         EXPECT_EQ(MeterItemValue(8, t0 + 5 * 3600), MeterItemValue(8, t0));
         EXPECT_EQ(MeterItemValue(9, t0 + 22 * 3600), MeterItemValue(9, t0 + 6 * 3600));
     }
