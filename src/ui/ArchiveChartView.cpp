@@ -29,48 +29,90 @@ CArchiveChartView::CArchiveChartView(QWidget* parent) : QWidget(parent) {
     band_ = new QRubberBand(QRubberBand::Rectangle, this);
 }
 
-void CArchiveChartView::SetArchive(const view::CArchiveData* data, std::vector<view::ArchiveGap> gaps) {
-    data_ = data;
-    gaps_ = std::move(gaps);
-    breakRows_.clear();
-    for (const view::ArchiveGap& g : gaps_) breakRows_.push_back(g.row);
-    std::sort(breakRows_.begin(), breakRows_.end());
+void CArchiveChartView::SetSource(int index, const view::CArchiveData* data, std::vector<view::ArchiveGap> gaps) {
+    Source& source = sources_[index];
+    source.data = data;
+    source.gaps = std::move(gaps);
+    source.breakRows.clear();
+    for (const view::ArchiveGap& g : source.gaps) source.breakRows.push_back(g.row);
+    std::sort(source.breakRows.begin(), source.breakRows.end());
+    // The time axis spans both archives.
+    bool any = false;
     first_ = last_ = 0;
-    if (data_ && data_->Rows()) {
-        first_ = last_ = data_->times[0];
-        for (std::size_t r = 0; r < data_->Rows(); ++r) {
-            first_ = std::min(first_, data_->times[r]);
-            last_ = std::max(last_, data_->times[r]);
+    for (const Source& s : sources_)
+        for (std::size_t r = 0; s.data && r < s.data->Rows(); ++r) {
+            const std::uint32_t t = s.data->times[r];
+            first_ = any ? std::min(first_, t) : t;
+            last_ = any ? std::max(last_, t) : t;
+            any = true;
         }
-    }
     if (last_ - first_ < kMinSpan) last_ = first_ + static_cast<std::uint32_t>(kMinSpan);
     from_ = first_;
     to_ = last_;
     back_.clear();
     forward_.clear();
+}
+
+void CArchiveChartView::SetArchive(const view::CArchiveData* data, std::vector<view::ArchiveGap> gaps) {
+    data_ = data;
+    sources_[1] = {};
+    SetSource(0, data, std::move(gaps));
     highlight_.reset();
     series_.clear();
     Rebuild();
 }
 
-void CArchiveChartView::ShowColumns(const std::vector<int>& columns) {
+void CArchiveChartView::SetOverlay(const view::CArchiveData* data, std::vector<view::ArchiveGap> gaps) {
+    std::erase_if(series_, [](const Series& s) { return s.source == 1; });
+    SetSource(1, data, std::move(gaps));
+    Rebuild();
+}
+
+void CArchiveChartView::ShowColumns(const std::vector<int>& columns, const std::vector<int>& overlayColumns) {
     std::vector<Series> old = std::move(series_);
     series_.clear();
-    if (data_)
-        for (int column : columns) {
-            const view::ArchiveColumnInfo& info = data_->columns[static_cast<std::size_t>(column)];
+    for (int source = 0; source < 2; ++source) {
+        const view::CArchiveData* data = sources_[source].data;
+        if (!data) continue;
+        for (int column : source ? overlayColumns : columns) {
+            const view::ArchiveColumnInfo& info = data->columns[static_cast<std::size_t>(column)];
             Series s;
+            s.source = source;
             s.column = column;
             s.name = QString::fromStdString(info.Label(static_cast<std::size_t>(column) + 1));
+            if (source) s.name = QStringLiteral("[2] ") + s.name;
             s.unit = QString::fromStdString(info.unit);
-            s.color = kPalette[static_cast<std::size_t>(column) % std::size(kPalette)];
-            s.marker = column % kMarkers;
+            // The second archive's columns take the colours from the other end of the palette.
+            const std::size_t colour = source ? std::size(kPalette) - 1 - static_cast<std::size_t>(column) % std::size(kPalette)
+                                              : static_cast<std::size_t>(column) % std::size(kPalette);
+            s.color = kPalette[colour];
+            s.marker = (column + 3 * source) % kMarkers;
             // A series hidden from the legend stays hidden while others come and go.
             for (const Series& o : old)
-                if (o.column == column) s.visible = o.visible;
+                if (o.column == column && o.source == source) s.visible = o.visible;
+            MakeBars(s);
             series_.push_back(std::move(s));
         }
+    }
     Rebuild();
+}
+
+void CArchiveChartView::SetConsumption(std::optional<view::ConsumptionPeriod> period) {
+    consumption_ = period;
+    for (Series& s : series_) MakeBars(s);
+    Rebuild();
+}
+
+void CArchiveChartView::MakeBars(Series& s) const {
+    const view::ArchiveColumnInfo& info = DataOf(s).columns[static_cast<std::size_t>(s.column)];
+    s.bars = consumption_ && view::IsCounterColumn(info);
+    s.allBars = s.bars ? view::Consumption(DataOf(s), static_cast<std::size_t>(s.column), *consumption_) : std::vector<view::ConsumptionBar>{};
+    s.shownBars.clear();
+    s.unit = QString::fromStdString(info.unit);
+    if (s.bars) {
+        static const char* const kPer[] = {" za záznam", " za den", " za měsíc"};
+        s.unit += QString::fromUtf8(kPer[static_cast<int>(*consumption_)]);
+    }
 }
 
 void CArchiveChartView::SetAxisPerSeries(bool perSeries) {
@@ -94,13 +136,18 @@ void CArchiveChartView::SetHighlight(std::optional<std::pair<std::uint32_t, std:
 }
 
 // The value axes: one per visible series, or one per unit among them; they take turns on the left
-// and the right.
+// and the right in the order of all series, so that hiding one moves no other axis across.
 void CArchiveChartView::Rebuild() {
     axes_.clear();
-    std::map<QString, int> axisOfUnit;
+    barSeries_ = 0;
+    for (Series& s : series_)
+        if (s.visible && s.bars) s.barSlot = barSeries_++;
+    std::map<QString, int> axisOfUnit, sideOfUnit;
     for (std::size_t i = 0; i < series_.size(); ++i) {
         Series& s = series_[i];
         s.axis = -1;
+        const bool right = axisPerSeries_ ? i % 2 == 1
+                                          : sideOfUnit.try_emplace(s.unit, static_cast<int>(sideOfUnit.size()) % 2).first->second == 1;
         if (!s.visible) continue;
         if (!axisPerSeries_) {
             auto [it, fresh] = axisOfUnit.try_emplace(s.unit, static_cast<int>(axes_.size()));
@@ -116,7 +163,7 @@ void CArchiveChartView::Rebuild() {
         a.unit = s.unit;
         a.series = {static_cast<int>(i)};
         a.color = s.color;
-        a.right = axes_.size() % 2 == 1;
+        a.right = right;
         axes_.push_back(a);
     }
     Refresh();
@@ -134,16 +181,27 @@ void CArchiveChartView::Redecimate() {
     const auto pixels = static_cast<unsigned>(std::max(50.0, plot_.width()));
     for (Series& s : series_) {
         s.points.clear();
+        s.shownBars.clear();
         if (!s.visible) continue;
+        if (s.bars) {
+            for (const view::ConsumptionBar& b : s.allBars)
+                if (b.to >= from_ && b.from <= to_) s.shownBars.push_back(b);
+            continue;
+        }
         const auto column = static_cast<std::size_t>(s.column);
-        const view::CExtremesIndex* index = column < data_->extremes.size() ? &data_->extremes[column] : nullptr;
-        s.points = view::CDecimator::Decimate(data_->times, data_->values[column], from_, to_, pixels, index);
+        const view::CArchiveData& data = DataOf(s);
+        const view::CExtremesIndex* index = column < data.extremes.size() ? &data.extremes[column] : nullptr;
+        s.points = view::CDecimator::Decimate(data.times, data.values[column], from_, to_, pixels, index);
     }
     for (Axis& a : axes_) {
         double lo = HUGE_VAL, hi = -HUGE_VAL;
-        for (int i : a.series)
-            for (const view::SeriesPoint& p : series_[static_cast<std::size_t>(i)].points)
+        for (int i : a.series) {
+            const Series& s = series_[static_cast<std::size_t>(i)];
+            for (const view::SeriesPoint& p : s.points)
                 if (p.time >= from_ && p.time <= to_) lo = std::min(lo, p.value), hi = std::max(hi, p.value);
+            // Bars stand on zero.
+            for (const view::ConsumptionBar& b : s.shownBars) lo = std::min({lo, b.value, 0.0}), hi = std::max({hi, b.value, 0.0});
+        }
         if (lo > hi) lo = 0, hi = 1;
         const double margin = hi > lo ? (hi - lo) * 0.05 : std::max(1.0, std::abs(hi) * 0.05);
         a.lo = lo - margin;
@@ -259,7 +317,7 @@ QStringList CArchiveChartView::SeriesNames() const {
 
 int CArchiveChartView::PointCount() const {
     int n = 0;
-    for (const Series& s : series_) n += static_cast<int>(s.points.size());
+    for (const Series& s : series_) n += static_cast<int>(s.points.size() + s.shownBars.size());
     return n;
 }
 
@@ -299,6 +357,7 @@ QRect CArchiveChartView::LegendEntry(int index) const { return legend_.at(static
 
 QString CArchiveChartView::Title() const {
     QString title = data_ ? QString::fromStdString(data_->path.filename().string()) : QString();
+    if (sources_[1].data) title += QStringLiteral(" + [2] ") + QString::fromStdString(sources_[1].data->path.filename().string());
     if (data_ && data_->Rows())
         title += QStringLiteral("   %1 – %2 (čas PLC)")
                      .arg(QString::fromStdString(view::FormatViewTime(from_)), QString::fromStdString(view::FormatViewTime(to_)));
@@ -307,9 +366,10 @@ QString CArchiveChartView::Title() const {
 
 // A line never leads across a gap (missing records, a long step, the time going back, a new
 // start of the IDs): the rows of a gap are sorted, and each pair of neighbouring points asks once.
-bool CArchiveChartView::BreakBetween(std::size_t rowBefore, std::size_t rowAfter) const {
-    const auto it = std::upper_bound(breakRows_.begin(), breakRows_.end(), rowBefore);
-    return it != breakRows_.end() && *it <= rowAfter;
+bool CArchiveChartView::BreakBetween(const Series& s, std::size_t rowBefore, std::size_t rowAfter) const {
+    const std::vector<std::size_t>& rows = sources_[static_cast<std::size_t>(s.source)].breakRows;
+    const auto it = std::upper_bound(rows.begin(), rows.end(), rowBefore);
+    return it != rows.end() && *it <= rowAfter;
 }
 
 std::optional<std::size_t> CArchiveChartView::NearestRow(QPointF at) const {
@@ -326,25 +386,63 @@ std::optional<std::size_t> CArchiveChartView::NearestRow(QPointF at) const {
     return row;
 }
 
+// The point of a series the crosshair at `x` reads: the nearer end of the line under it, or a point
+// within a few pixels; none in a gap or beyond the series' ends. Thinned points are rows of the file.
+const view::SeriesPoint* CArchiveChartView::PointUnder(const Series& s, double x) const {
+    constexpr double kNear = 8;
+    const view::SeriesPoint* best = nullptr;
+    auto consider = [&](const view::SeriesPoint& p) {
+        if (!best || std::abs(XOf(p.time) - x) < std::abs(XOf(best->time) - x)) best = &p;
+    };
+    for (std::size_t i = 0; i < s.points.size(); ++i) {
+        const view::SeriesPoint& p = s.points[i];
+        if (std::abs(XOf(p.time) - x) <= kNear) consider(p);
+        if (i + 1 < s.points.size()) {
+            const view::SeriesPoint& q = s.points[i + 1];
+            const double a = XOf(p.time), b = XOf(q.time);
+            if (x > std::min(a, b) && x < std::max(a, b) && !q.newRun && !BreakBetween(s, p.row, q.row))
+                consider(std::abs(a - x) <= std::abs(b - x) ? p : q);
+        }
+    }
+    return best;
+}
+
 void CArchiveChartView::UpdateCrosshair(QPointF at) {
     crosshair_.clear();
+    crosshairColors_.clear();
     if (!data_ || !plot_.contains(at)) return;
     const char separator = data_->decimalComma ? ',' : '.';
     std::optional<std::uint32_t> time;
     QStringList values;
+    const std::uint32_t mouseTime = TimeAt(at.x());
     for (const Series& s : series_) {
-        if (!s.visible || s.points.empty()) continue;
-        // The point nearest to the mouse in time: a row of the file, as thinned points all are.
-        const view::SeriesPoint* best = nullptr;
-        for (const view::SeriesPoint& p : s.points)
-            if (!best || std::abs(XOf(p.time) - at.x()) < std::abs(XOf(best->time) - at.x())) best = &p;
+        if (s.visible && s.bars) {
+            // The bar under the mouse, if any.
+            for (const view::ConsumptionBar& b : s.shownBars)
+                if (mouseTime > b.from && mouseTime <= b.to) {
+                    QString line = QStringLiteral("%1: %2 %3 (%4 – %5)")
+                                       .arg(s.name, QString::fromStdString(view::FormatViewValue(b.value, separator)), s.unit,
+                                            QString::fromStdString(view::FormatViewTime(b.from)),
+                                            QString::fromStdString(view::FormatViewTime(b.to)));
+                    if (b.reset) line += QStringLiteral(", počitadlo kleslo");
+                    values << line;
+                    crosshairColors_.push_back(s.color);
+                    break;
+                }
+            continue;
+        }
+        if (!s.visible) continue;
+        const view::SeriesPoint* best = PointUnder(s, at.x());
+        if (!best) continue;
         if (!time) time = best->time;
         QString line = QStringLiteral("%1: %2").arg(s.name, QString::fromStdString(view::FormatViewValue(best->value, separator)));
         if (!s.unit.isEmpty()) line += QLatin1Char(' ') + s.unit;
         if (best->time != *time) line += QStringLiteral("  (%1)").arg(QString::fromStdString(view::FormatViewTime(best->time)));
         values << line;
+        crosshairColors_.push_back(s.color);
     }
-    crosshair_ << QString::fromStdString(view::FormatViewTime(time.value_or(TimeAt(at.x())))) << values;
+    crosshair_ << QString::fromStdString(view::FormatViewTime(time.value_or(mouseTime))) << values;
+    crosshairColors_.insert(crosshairColors_.begin(), palette().color(QPalette::Text));
 }
 
 }  // namespace quillon::ui

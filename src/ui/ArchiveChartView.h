@@ -18,6 +18,7 @@
 
 #include "view/ArchiveSummary.h"
 #include "view/AxisTicks.h"
+#include "view/Consumption.h"
 #include "view/Decimator.h"
 
 class QRubberBand;
@@ -31,11 +32,18 @@ public:
 
     // The archive to show (kept by the caller while the view shows it) and its gaps.
     void SetArchive(const view::CArchiveData* data, std::vector<view::ArchiveGap> gaps);
-    // Shows these value columns.
-    void ShowColumns(const std::vector<int>& columns);
+    // A second archive over the first on the same time axis (the same meter before and after a
+    // change, or another archive of the PLC); nullptr takes it away. Kept by the caller meanwhile.
+    void SetOverlay(const view::CArchiveData* data, std::vector<view::ArchiveGap> gaps);
+    // Shows these value columns of the archive and of the second one.
+    void ShowColumns(const std::vector<int>& columns, const std::vector<int>& overlayColumns = {});
     // One value axis for each series (the default) or one for each unit.
     void SetAxisPerSeries(bool perSeries);
     bool AxisPerSeries() const { return axisPerSeries_; }
+    // Counter columns (energy, volume) as bars of their consumption per period, or (nullopt) as
+    // the counters' readings; other columns stay lines.
+    void SetConsumption(std::optional<view::ConsumptionPeriod> period);
+    std::optional<view::ConsumptionPeriod> Consumption() const { return consumption_; }
     // A series (index into the shown columns) hidden or shown, as a click on its legend entry does.
     void SetSeriesVisible(int index, bool visible);
     bool SeriesVisible(int index) const;
@@ -92,12 +100,23 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    // An archive shown: its rows and where its lines break.
+    struct Source {
+        const view::CArchiveData* data = nullptr;
+        std::vector<view::ArchiveGap> gaps;
+        std::vector<std::size_t> breakRows;  // sorted: rows a line never leads to
+    };
     struct Series {
+        int source = 0;  // 0: the archive, 1: the second one
         int column = 0;
         QString name, unit;
         QColor color;
         int marker = 0;
         bool visible = true;
+        bool bars = false;                          // drawn as consumption bars
+        int barSlot = 0;                            // its place among the visible series of bars
+        std::vector<view::ConsumptionBar> allBars;  // the whole file's, made once per mode
+        std::vector<view::ConsumptionBar> shownBars;
         int axis = -1;
         std::vector<view::SeriesPoint> points;
     };
@@ -112,6 +131,7 @@ private:
     };
 
     void Rebuild();
+    void MakeBars(Series& s) const;
     void Refresh();
     void Redecimate();
     void Lay();
@@ -121,20 +141,25 @@ private:
     double YOf(const Axis& axis, double value) const;
     std::uint32_t TimeAt(double x) const;
     void UpdateCrosshair(QPointF at);
+    const view::SeriesPoint* PointUnder(const Series& s, double x) const;
     std::optional<std::size_t> NearestRow(QPointF at) const;
-    bool BreakBetween(std::size_t rowBefore, std::size_t rowAfter) const;
+    bool BreakBetween(const Series& s, std::size_t rowBefore, std::size_t rowAfter) const;
+    const view::CArchiveData& DataOf(const Series& s) const { return *sources_[static_cast<std::size_t>(s.source)].data; }
+    void SetSource(int index, const view::CArchiveData* data, std::vector<view::ArchiveGap> gaps);
     void Paint(QPainter& painter) const;
     void PaintSeries(QPainter& painter, const Series& s) const;
+    void PaintBars(QPainter& painter, const Series& s) const;
     void PaintAxes(QPainter& painter) const;
     void PaintLegend(QPainter& painter) const;
     void PaintCrosshair(QPainter& painter) const;
 
-    const view::CArchiveData* data_ = nullptr;
-    std::vector<view::ArchiveGap> gaps_;
-    std::vector<std::size_t> breakRows_;  // sorted: rows a line never leads to
+    const view::CArchiveData* data_ = nullptr;  // the archive (sources_[0])
+    Source sources_[2];
     std::vector<Series> series_;
     std::vector<Axis> axes_;
     bool axisPerSeries_ = true;
+    std::optional<view::ConsumptionPeriod> consumption_;
+    int barSeries_ = 0;  // visible series drawn as bars, side by side within each period
     std::optional<std::pair<std::uint32_t, std::uint32_t>> highlight_;
     std::uint32_t from_ = 0, to_ = 0, first_ = 0, last_ = 0;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> back_, forward_;
@@ -150,6 +175,7 @@ private:
     bool selecting_ = false, panning_ = false, panned_ = false;
     std::optional<QPointF> mouse_;
     QStringList crosshair_;
+    std::vector<QColor> crosshairColors_;
 };
 
 }  // namespace quillon::ui

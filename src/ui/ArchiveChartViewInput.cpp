@@ -103,7 +103,9 @@ void CArchiveChartView::mouseReleaseEvent(QMouseEvent* event) {
         selecting_ = false;
         band_->hide();
         if (std::abs(now.x() - pressAt_.x()) >= kDragPixels) {
-            const std::uint32_t a = TimeAt(std::min(now.x(), pressAt_.x())), b = TimeAt(std::max(now.x(), pressAt_.x()));
+            std::uint32_t a = TimeAt(std::min(now.x(), pressAt_.x())), b = TimeAt(std::max(now.x(), pressAt_.x()));
+            // A span of more than ten minutes starts and ends on whole minutes: the title reads better.
+            if (b - a > 600) a = (a + 30) / 60 * 60, b = (b + 30) / 60 * 60;
             SetRange(a, b);
         } else if (const auto row = NearestRow(event->position())) {
             Q_EMIT rowPicked(*row);

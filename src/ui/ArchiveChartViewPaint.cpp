@@ -59,7 +59,7 @@ void CArchiveChartView::Paint(QPainter& painter) const {
     painter.save();
     painter.setClipRect(plot_);
     // Gaps: orange for a long step, red for missing records and for time or IDs going back.
-    for (const view::ArchiveGap& g : gaps_) {
+    for (const view::ArchiveGap& g : sources_[0].gaps) {
         const std::uint32_t a = std::min(g.timeBefore, g.timeAfter), b = std::max(g.timeBefore, g.timeAfter);
         if (b < from_ || a > to_) continue;
         double x0 = XOf(a), x1 = XOf(b);
@@ -73,7 +73,7 @@ void CArchiveChartView::Paint(QPainter& painter) const {
         painter.fillRect(QRectF(x0, plot_.top(), x1 - x0, plot_.height()), kHighlight);
     }
     for (const Series& s : series_)
-        if (s.visible && s.axis >= 0) PaintSeries(painter, s);
+        if (s.visible && s.axis >= 0) s.bars ? PaintBars(painter, s) : PaintSeries(painter, s);
     painter.restore();
 
     PaintLegend(painter);
@@ -91,7 +91,8 @@ void CArchiveChartView::PaintSeries(QPainter& painter, const Series& s) const {
     // as the raster allows (a smoothed wide one would take a second for a million rows).
     const bool dense = static_cast<double>(s.points.size()) > plot_.width();
     painter.setRenderHint(QPainter::Antialiasing, !dense);
-    painter.setPen(dense ? QPen(s.color, 0) : QPen(s.color, 1.5));
+    // The second archive's lines are dashed.
+    painter.setPen(dense ? QPen(s.color, 0) : QPen(s.color, 1.5, s.source ? Qt::DashLine : Qt::SolidLine));
     painter.setBrush(Qt::NoBrush);
     // The line is broken where the file has a gap or its time goes back; a lone point between two
     // breaks still shows as a marker.
@@ -104,7 +105,7 @@ void CArchiveChartView::PaintSeries(QPainter& painter, const Series& s) const {
     };
     for (std::size_t i = 0; i < s.points.size(); ++i) {
         const view::SeriesPoint& p = s.points[i];
-        if (i > 0 && (p.newRun || BreakBetween(s.points[i - 1].row, p.row))) flush();
+        if (i > 0 && (p.newRun || BreakBetween(s, s.points[i - 1].row, p.row))) flush();
         line << QPointF(XOf(p.time), YOf(axis, p.value));
     }
     flush();
@@ -115,6 +116,56 @@ void CArchiveChartView::PaintSeries(QPainter& painter, const Series& s) const {
         for (const view::SeriesPoint& p : s.points) DrawMarker(painter, s.marker, {XOf(p.time), YOf(axis, p.value)}, kMarkerSize);
     else
         for (const QPointF& p : lone) DrawMarker(painter, s.marker, p, kMarkerSize);
+}
+
+// Consumption bars from zero; where more bars than pixels are shown, each pixel column shows the
+// largest and the smallest of its bars. A counter that went down marks its bar in red.
+void CArchiveChartView::PaintBars(QPainter& painter, const Series& s) const {
+    const Axis& axis = axes_[static_cast<std::size_t>(s.axis)];
+    const double zero = YOf(axis, 0);
+    QColor fill = s.color;
+    fill.setAlpha(barSeries_ > 1 ? 200 : 140);
+    const QColor reset(220, 0, 0);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    if (static_cast<double>(s.shownBars.size()) > plot_.width() / 2) {
+        const auto columns = static_cast<std::size_t>(plot_.width()) + 1;
+        std::vector<double> hi(columns, 0), lo(columns, 0);
+        std::vector<char> marked(columns, 0);
+        for (const view::ConsumptionBar& b : s.shownBars) {
+            const double a = std::clamp(XOf(b.from) - plot_.left(), 0.0, plot_.width());
+            const double e = std::clamp(XOf(b.to) - plot_.left(), 0.0, plot_.width());
+            for (auto x = static_cast<std::size_t>(a); x <= static_cast<std::size_t>(e) && x < columns; ++x) {
+                hi[x] = std::max(hi[x], b.value);
+                lo[x] = std::min(lo[x], b.value);
+                marked[x] |= b.reset;
+            }
+        }
+        for (std::size_t x = 0; x < columns; ++x) {
+            const double px = plot_.left() + static_cast<double>(x);
+            painter.setPen(fill);
+            if (hi[x] > 0 || lo[x] < 0) painter.drawLine(QPointF(px, YOf(axis, hi[x])), QPointF(px, YOf(axis, lo[x])));
+            if (marked[x]) {
+                painter.setPen(reset);
+                painter.drawLine(QPointF(px, plot_.top()), QPointF(px, plot_.top() + 6));
+            }
+        }
+        return;
+    }
+    for (const view::ConsumptionBar& b : s.shownBars) {
+        // Each series of bars takes its share of the period.
+        const double share = (XOf(b.to) - XOf(b.from)) / std::max(1, barSeries_);
+        double x0 = XOf(b.from) + share * s.barSlot, x1 = x0 + share;
+        if (x1 - x0 > 4) x0 += 1, x1 -= 1;  // a pixel between neighbours
+        const QRectF bar(QPointF(x0, std::min(zero, YOf(axis, b.value))), QPointF(std::max(x1, x0 + 1), std::max(zero, YOf(axis, b.value))));
+        painter.fillRect(bar, fill);
+        if (b.reset) {
+            painter.setPen(QPen(reset, 2));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(bar);
+            painter.setBrush(reset);
+            DrawMarker(painter, 4, QPointF(bar.center().x(), plot_.top() + 5), kMarkerSize);
+        }
+    }
 }
 
 void CArchiveChartView::PaintAxes(QPainter& painter) const {
@@ -190,10 +241,9 @@ void CArchiveChartView::PaintCrosshair(QPainter& painter) const {
     painter.drawLine(QPointF(x, plot_.top()), QPointF(x, plot_.bottom()));
     // The points the values belong to.
     for (const Series& s : series_) {
-        if (!s.visible || s.points.empty() || s.axis < 0) continue;
-        const view::SeriesPoint* best = nullptr;
-        for (const view::SeriesPoint& p : s.points)
-            if (!best || std::abs(XOf(p.time) - x) < std::abs(XOf(best->time) - x)) best = &p;
+        if (!s.visible || s.bars || s.points.empty() || s.axis < 0) continue;
+        const view::SeriesPoint* best = PointUnder(s, x);
+        if (!best) continue;
         painter.setPen(QPen(s.color, 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(QPointF(XOf(best->time), YOf(axes_[static_cast<std::size_t>(s.axis)], best->value)), 4, 4);
@@ -208,14 +258,8 @@ void CArchiveChartView::PaintCrosshair(QPainter& painter) const {
     painter.setBrush(QColor(255, 255, 255, 230));
     painter.drawRect(box);
     int y = static_cast<int>(box.top()) + 4;
-    std::size_t visible = 0;
     for (int i = 0; i < crosshair_.size(); ++i, y += fm.height()) {
-        QColor color = palette().color(QPalette::Text);
-        if (i > 0) {
-            while (visible < series_.size() && (!series_[visible].visible || series_[visible].points.empty())) ++visible;
-            if (visible < series_.size()) color = series_[visible++].color;
-        }
-        painter.setPen(color);
+        painter.setPen(crosshairColors_.at(static_cast<std::size_t>(i)));
         painter.drawText(QRectF(box.left() + 6, y, w + 2, fm.height()), Qt::AlignLeft | Qt::AlignVCenter, crosshair_[i]);
     }
 }

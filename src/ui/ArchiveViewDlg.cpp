@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -52,9 +53,13 @@ CArchiveViewDlg::CArchiveViewDlg(QWidget* parent)
     span_ = new QPushButton(QStringLiteral("Uložit výřez &CSV..."));
     span_->setToolTip(QStringLiteral("Záznamy z časového rozsahu grafu jako CSV pro tabulkový procesor"));
     for (QPushButton* b : {png_, svg_, span_}) b->setEnabled(false);
+    second_ = new QPushButton(QStringLiteral("&Druhý archiv..."));
+    second_->setToolTip(QStringLiteral("Zobrazit v grafu přes tento archiv ještě jiný (týž měřič před a po výměně, jiný archiv automatu)"));
+    second_->setEnabled(false);
     auto* top = new QHBoxLayout;
     top->addWidget(summaryLine_, 1);
     top->addWidget(progress_, 1);
+    top->addWidget(second_);
     top->addWidget(span_);
     top->addWidget(png_);
     top->addWidget(svg_);
@@ -70,10 +75,20 @@ CArchiveViewDlg::CArchiveViewDlg(QWidget* parent)
     axisPerSeries_ = new QCheckBox(QStringLiteral("&Osa pro každou hodnotu"));
     axisPerSeries_->setChecked(true);
     axisPerSeries_->setToolTip(QStringLiteral("Jinak mají hodnoty se stejnou jednotkou společnou osu"));
+    counterView_ = new QComboBox;
+    counterView_->addItems({QStringLiteral("stav"), QStringLiteral("spotřeba za záznam"), QStringLiteral("spotřeba za den"),
+                            QStringLiteral("spotřeba za měsíc")});
+    counterView_->setToolTip(QStringLiteral("Počitadla energie a objemu jako stav, nebo jako sloupce spotřeby "
+                                            "(pokles počitadla je vyznačen červeně)"));
+    auto* counterLabel = new QLabel(QStringLiteral("&Počitadla:"));
+    counterLabel->setBuddy(counterView_);
     auto* tools = new QHBoxLayout;
     tools->setContentsMargins(0, 0, 0, 0);
     tools->addWidget(back_);
     tools->addWidget(forward_);
+    tools->addSpacing(12);
+    tools->addWidget(counterLabel);
+    tools->addWidget(counterView_);
     tools->addSpacing(12);
     tools->addWidget(axisPerSeries_);
     tools->addStretch(1);
@@ -124,9 +139,17 @@ CArchiveViewDlg::CArchiveViewDlg(QWidget* parent)
     connect(png_, &QPushButton::clicked, this, [this] { OnExport(false); });
     connect(svg_, &QPushButton::clicked, this, [this] { OnExport(true); });
     connect(span_, &QPushButton::clicked, this, [this] { OnExportSpan(); });
+    connect(second_, &QPushButton::clicked, this, [this] {
+        const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Druhý archiv"), QFileInfo(path_).path(),
+                                                          QStringLiteral("Soubor CSV (*.csv)"));
+        if (!file.isEmpty()) OpenOverlay(file);
+    });
     connect(back_, &QToolButton::clicked, chart_, &CArchiveChartView::Back);
     connect(forward_, &QToolButton::clicked, chart_, &CArchiveChartView::Forward);
     connect(axisPerSeries_, &QCheckBox::toggled, chart_, &CArchiveChartView::SetAxisPerSeries);
+    connect(counterView_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        chart_->SetConsumption(index <= 0 ? std::nullopt : std::optional(static_cast<view::ConsumptionPeriod>(index - 1)));
+    });
     connect(chart_, &CArchiveChartView::rangeChanged, this, [this] { RangeChanged(); });
     connect(chart_, &CArchiveChartView::rowPicked, this, [this](std::size_t row) { RowPicked(row); });
     // The table would copy only its current cell.
@@ -155,10 +178,19 @@ void CArchiveViewDlg::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
-void CArchiveViewDlg::Open(const QString& path) {
+void CArchiveViewDlg::Open(const QString& path) { Load(path, false); }
+
+void CArchiveViewDlg::OpenOverlay(const QString& path) {
+    if (shown_) Load(path, true);
+}
+
+void CArchiveViewDlg::Load(const QString& path, bool overlay) {
     if (worker_) return;
-    path_ = path;
-    setWindowTitle(QStringLiteral("Archiv CSV - %1").arg(QFileInfo(path).fileName()));
+    loadingOverlay_ = overlay;
+    if (!overlay) {
+        path_ = path;
+        setWindowTitle(QStringLiteral("Archiv CSV - %1").arg(QFileInfo(path).fileName()));
+    }
     summaryLine_->hide();
     progress_->setValue(0);
     progress_->show();
@@ -195,12 +227,18 @@ void CArchiveViewDlg::Loaded(bool ok) {
     summaryLine_->show();
     if (!ok) {
         loading_.reset();
-        summaryLine_->setText(QStringLiteral("Soubor nelze zobrazit."));
+        // A second archive that cannot be shown leaves the first as it was.
+        if (!loadingOverlay_) summaryLine_->setText(QStringLiteral("Soubor nelze zobrazit."));
         Q_EMIT failed();
+        return;
+    }
+    if (loadingOverlay_) {
+        OverlayLoaded();
         return;
     }
     // The model and the chart refer to the data: replace them together.
     chart_->SetArchive(nullptr, {});
+    overlay_.reset();
     table_->setModel(nullptr);
     model_.reset();
     shown_ = std::move(loading_);
@@ -244,6 +282,8 @@ void CArchiveViewDlg::ShowArchive() {
     for (std::size_t c = 0; c < d.columns.size(); ++c) {
         const auto& info = d.columns[c];
         auto* item = new QListWidgetItem(QString::fromStdString(info.Label(c + 1)));
+        item->setData(Qt::UserRole, 0);
+        item->setData(Qt::UserRole + 1, static_cast<int>(c));
         // A column without any number is not drawn at first; date-time values are times, not
         // measurements, and are never drawn.
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
@@ -265,17 +305,52 @@ void CArchiveViewDlg::ShowArchive() {
         gaps_->addItem(QStringLiteral("… a dalších %1").arg(d.problemCount - d.problems.size()));
 }
 
+// The second archive's columns join the list, marked "[2]"; those of the numbers ticked for the
+// first archive are ticked.
+void CArchiveViewDlg::OverlayLoaded() {
+    const std::vector<view::ArchiveGap> gaps = loadingSummary_->gaps;
+    const view::CArchiveSummary overlaySummary = *loadingSummary_;
+    loadingSummary_.reset();
+    chart_->SetOverlay(nullptr, {});
+    overlay_ = std::move(loading_);
+    columns_->blockSignals(true);
+    for (int i = columns_->count() - 1; i >= 0; --i)
+        if (columns_->item(i)->data(Qt::UserRole).toInt() == 1) delete columns_->takeItem(i);
+    std::vector<bool> ticked(overlay_->columns.size());
+    for (int i = 0; i < columns_->count(); ++i) {
+        const auto column = static_cast<std::size_t>(columns_->item(i)->data(Qt::UserRole + 1).toInt());
+        if (column < ticked.size()) ticked[column] = columns_->item(i)->checkState() == Qt::Checked;
+    }
+    for (std::size_t c = 0; c < overlay_->columns.size(); ++c) {
+        const auto& info = overlay_->columns[c];
+        auto* item = new QListWidgetItem(QStringLiteral("[2] ") + QString::fromStdString(info.Label(c + 1)));
+        item->setData(Qt::UserRole, 1);
+        item->setData(Qt::UserRole + 1, static_cast<int>(c));
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(ticked[c] && overlaySummary.columns[c].count > 0 ? Qt::Checked : Qt::Unchecked);
+        if (info.IsDateTime()) item->setFlags(item->flags() & ~Qt::ItemIsEnabled);
+        columns_->addItem(item);
+    }
+    columns_->blockSignals(false);
+    chart_->SetOverlay(overlay_.get(), gaps);
+    setWindowTitle(QStringLiteral("Archiv CSV - %1 + [2] %2")
+                       .arg(QFileInfo(path_).fileName(), QString::fromStdString(overlay_->path.filename().string())));
+    ColumnsChanged();
+    Q_EMIT overlayLoaded();
+}
+
 void CArchiveViewDlg::ShowChart() {
     chart_->SetArchive(shown_.get(), summary_->gaps);
     ColumnsChanged();
-    for (QPushButton* b : {png_, svg_, span_}) b->setEnabled(true);
+    for (QPushButton* b : {png_, svg_, span_, second_}) b->setEnabled(true);
 }
 
 void CArchiveViewDlg::ColumnsChanged() {
-    std::vector<int> shown;
+    std::vector<int> shown[2];
     for (int i = 0; i < columns_->count(); ++i)
-        if (columns_->item(i)->checkState() == Qt::Checked) shown.push_back(i);
-    chart_->ShowColumns(shown);
+        if (columns_->item(i)->checkState() == Qt::Checked)
+            shown[columns_->item(i)->data(Qt::UserRole).toInt() ? 1 : 0].push_back(columns_->item(i)->data(Qt::UserRole + 1).toInt());
+    chart_->ShowColumns(shown[0], shown[1]);
 }
 
 void CArchiveViewDlg::GoToGap(int index) {

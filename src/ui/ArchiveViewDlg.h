@@ -12,6 +12,7 @@
 #include "view/ArchiveSummary.h"
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QListWidget;
 class QToolButton;
@@ -34,6 +35,9 @@ public:
 
     // Starts reading `path`; loaded() or failed() tells the end.
     void Open(const QString& path);
+    // Starts reading a second archive to chart over the first; overlayLoaded() or failed() tells the end.
+    void OpenOverlay(const QString& path);
+    const view::CArchiveData* Overlay() const { return overlay_.get(); }
     bool Loading() const { return worker_ != nullptr; }
 
     bool ExportPng(const QString& path);
@@ -54,13 +58,17 @@ public:
     QToolButton* BackButton() const { return back_; }
     QToolButton* ForwardButton() const { return forward_; }
     QCheckBox* AxisPerSeries() const { return axisPerSeries_; }
+    QComboBox* CounterView() const { return counterView_; }
 
 Q_SIGNALS:
     void loaded();
+    void overlayLoaded();
     void failed();
 
 private:
+    void Load(const QString& path, bool overlay);
     void Loaded(bool ok);
+    void OverlayLoaded();
     void ShowArchive();
     void ShowChart();
     void ColumnsChanged();
@@ -76,6 +84,8 @@ private:
     std::unique_ptr<CQtPrompter> prompter_;
     std::unique_ptr<view::CArchiveData> loading_, shown_;
     std::unique_ptr<view::CArchiveSummary> loadingSummary_, summary_;
+    std::unique_ptr<view::CArchiveData> overlay_;  // the second archive over the first
+    bool loadingOverlay_ = false;
     std::unique_ptr<CArchiveTableModel> model_;
     QThread* worker_ = nullptr;
     std::atomic<bool> stop_{false};
@@ -88,9 +98,10 @@ private:
     QListWidget* gaps_;
     QLabel* summaryLine_;
     QProgressBar* progress_;
-    QPushButton *png_, *svg_, *span_;
+    QPushButton *png_, *svg_, *span_, *second_;
     QToolButton *back_, *forward_;
     QCheckBox* axisPerSeries_;
+    QComboBox* counterView_;
 };
 
 }  // namespace quillon::ui

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QImage>
 #include <QListWidget>
 #include <QSignalSpy>
@@ -218,6 +219,69 @@ private Q_SLOTS:
         QTest::mouseClick(chart, Qt::LeftButton, {}, chart->LegendEntry(1).center());
         QVERIFY(chart->SeriesVisible(1));
         QCOMPARE(chart->PointCount(), points);
+    }
+
+    // Counters as consumption bars: per record and per day; a counter that went down is named in
+    // the crosshair; a temperature stays a line.
+    void ConsumptionView() {
+        test::TempDir dir;
+        const std::uint32_t start = MakePlcTime(2026, 1, 1, 12, 0, 0);
+        std::string text = kHeader;
+        text.replace(text.find(";Jednotky:;;kWh;kWh;kWh"), 23, ";Jednotky:;;kWh;°C;m3");
+        const char* values[] = {"100;50;7", "110;51;8", "125;52;9", "5;53;10", "15;54;11", "40;55;12"};
+        for (unsigned i = 0; i < 6; ++i) text += DataRowPrefix(static_cast<std::uint16_t>(i), start + 6 * 3600 * i, ";") + ";" + values[i] + "\n";
+        CArchiveViewDlg viewer;
+        QVERIFY(Open(viewer, dir.Write("c.csv", text)));
+        CArchiveChartView* chart = viewer.Chart();
+        QCOMPARE(chart->PointCount(), 18);
+        viewer.CounterView()->setCurrentIndex(1);  // per record
+        QCOMPARE(chart->Consumption(), std::optional(view::ConsumptionPeriod::Record));
+        QCOMPARE(chart->PointCount(), 5 + 6 + 5);  // five bars, the temperature's six points, five bars
+        QCOMPARE(chart->AxisTitle(0), QStringLiteral("kWh za záznam"));
+        const std::uint32_t inReset = start + 6 * 3600 * 3 - 600;
+        QTest::mouseMove(chart, QPoint(static_cast<int>(chart->XOf(inReset)), static_cast<int>(chart->PlotArea().center().y())));
+        QVERIFY(chart->CrosshairLines().value(1).contains(QStringLiteral("počitadlo kleslo")));
+        QVERIFY(chart->CrosshairLines().value(1).startsWith(QStringLiteral("1 [kWh]: Teplo (adr. 1, v.č. 111): 0 kWh za záznam")));
+        viewer.CounterView()->setCurrentIndex(2);  // per day: 1.1. (from 12:00) and 2.1.
+        QCOMPARE(chart->PointCount(), 2 + 6 + 2);
+        QVERIFY(!Render(chart).isNull());
+        viewer.CounterView()->setCurrentIndex(0);
+        QCOMPARE(chart->PointCount(), 18);
+    }
+
+    // A second archive over the first: the time axis spans both, its ticked columns are those
+    // ticked for the first, marked "[2]", and the crosshair reads them.
+    void SecondArchiveOverTheFirst() {
+        test::TempDir dir;
+        const std::uint32_t start = MakePlcTime(2026, 1, 1, 0, 0, 0);
+        std::vector<Row> before, after;
+        Add(before, 1, start, 9, "1;2;3");
+        Add(after, 1, start + 3 * 3600, 9, "5;6;7");  // a new meter: IDs from 1 again, later times
+        CArchiveViewDlg viewer;
+        QVERIFY(Open(viewer, dir.Write("before.csv", Csv(before))));
+        viewer.Columns()->item(2)->setCheckState(Qt::Unchecked);
+        QSignalSpy overlay(&viewer, &CArchiveViewDlg::overlayLoaded);
+        viewer.OpenOverlay(QString::fromStdString((dir.Write("after.csv", Csv(after))).string()));
+        QVERIFY(overlay.wait(10000) || !overlay.isEmpty());
+        CArchiveChartView* chart = viewer.Chart();
+        QCOMPARE(chart->SeriesNames(),
+                 QStringList({QStringLiteral("1 [kWh]: Teplo (adr. 1, v.č. 111)"), QStringLiteral("2 [kWh]: Elektřina (adr. 3, v.č. 333)"),
+                              QStringLiteral("[2] 1 [kWh]: Teplo (adr. 1, v.č. 111)"),
+                              QStringLiteral("[2] 2 [kWh]: Elektřina (adr. 3, v.č. 333)")}));
+        QCOMPARE(chart->From(), start);
+        QCOMPARE(chart->To(), start + 5 * 3600);
+        QVERIFY(chart->Title().startsWith(QStringLiteral("before.csv + [2] after.csv")));
+        QTest::mouseMove(chart, QPoint(static_cast<int>(chart->XOf(start + 4 * 3600)), static_cast<int>(chart->PlotArea().center().y())));
+        // Only the second archive has rows there: the first one's lines end at 02:00.
+        QCOMPARE(chart->CrosshairLines(),
+                 QStringList({QStringLiteral("01.01.2026 04:00:00"), QStringLiteral("[2] 1 [kWh]: Teplo (adr. 1, v.č. 111): 5 kWh"),
+                              QStringLiteral("[2] 2 [kWh]: Elektřina (adr. 3, v.č. 333): 6 kWh")}));
+        // The table stays the first archive's.
+        QCOMPARE(viewer.Table()->model()->rowCount(), 9);
+        // Opening another first archive takes the second away.
+        QVERIFY(Open(viewer, dir / "after.csv"));
+        QCOMPARE(chart->SeriesNames().size(), 3);
+        QVERIFY(!viewer.Overlay());
     }
 
     void HistoryChartTableLinkAndCsv() {

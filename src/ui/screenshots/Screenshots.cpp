@@ -12,7 +12,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTimeEdit>
+#include <QComboBox>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
 #include <QLabel>
@@ -21,6 +23,7 @@
 
 #include "config/MeterConfigCheck.h"
 #include "ui/AppDlg.h"
+#include "ui/ArchiveChartView.h"
 #include "ui/ArchiveViewDlg.h"
 #include "ui/CustomTreeCtrlDlg.h"
 #include "ui/DlgArchSelNumRec.h"
@@ -208,6 +211,21 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 500 && !loaded && viewer.Loading(); ++i) LetTimersRun(20);
         LetTimersRun(100);
         ok &= loaded && Save(viewer, dir, QStringLiteral("archive-viewer.png"));
+        // The crosshair in the middle of the chart.
+        CArchiveChartView* chart = viewer.Chart();
+        const QPointF middle = chart->PlotArea().center();
+        QMouseEvent move(QEvent::MouseMove, middle, chart->mapToGlobal(middle), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(chart, &move);
+        LetTimersRun(50);
+        ok &= Save(viewer, dir, QStringLiteral("archive-crosshair.png"));
+        // Consumption per day.
+        QMouseEvent away(QEvent::MouseMove, QPointF(2, 2), chart->mapToGlobal(QPointF(2, 2)), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(chart, &away);
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(chart, &leave);
+        viewer.CounterView()->setCurrentIndex(2);
+        LetTimersRun(50);
+        ok &= Save(viewer, dir, QStringLiteral("archive-consumption.png"));
     }
 
     QImage icon = ProgramIcon().pixmap(256, 256).toImage();
