@@ -35,7 +35,7 @@ if [ "$name" = quillon-cli ]; then
     done
   } >>"$tmp/include.h2m"
 fi
-summary=$("$name" --help | head -n 1 | sed 's/^[^ ]* [^ ]* //')
+summary=$("$name" --help | sed -n '1{s/^[^ ]* [^ ]* //;p}')  # reads to the end: no SIGPIPE under pipefail
 help2man --locale=C.UTF-8 --no-info --no-discard-stderr --version-string="$version" --name="$summary" \
   --include="$tmp/include.h2m" --output="$tmp/$name.1" "$name"
 gzip -9n <"$tmp/$name.1" >"$out"

@@ -2,6 +2,7 @@
 
 #include <bit>
 
+#include "sim/BuildingMeters.h"
 #include "sim/PlcCalendar.h"
 
 namespace plcsim {
@@ -36,18 +37,18 @@ std::uint32_t MbusDateTime(std::uint32_t t) {
 }
 
 std::uint32_t MeterItemValue(std::size_t item, std::uint32_t t) {
-    const std::uint64_t energy = std::uint64_t(t) * 2417, pulses = std::uint64_t(t) * 1000003;
+    using M = BuildingMeters;
     switch (item) {
-        case 0: return std::uint32_t(energy);
-        case 1: return std::uint32_t(energy >> 32);
-        case 2: return t / 36;
-        case 3: return std::bit_cast<std::uint32_t>(float(10 + double(t / 60 % 1000) / 2));
+        case 0: return std::uint32_t(M::HeatEnergyWh(t));
+        case 1: return std::uint32_t(M::HeatEnergyWh(t) >> 32);
+        case 2: return M::HeatVolumeLitres(t);
+        case 3: return std::bit_cast<std::uint32_t>(float(M::HeatPowerW(t)));
         case 4: return MbusDateTime(t);
-        case 5: return t / 100;
-        case 6: return std::uint32_t(pulses);
-        case 7: return std::uint32_t(pulses >> 32);
-        case 8: return t / 20;
-        case 9: return t / 50;
+        case 5: return M::WaterLitres(t);
+        case 6: return std::uint32_t(M::WaterPulses(t));
+        case 7: return std::uint32_t(M::WaterPulses(t) >> 32);
+        case 8: return M::Tariff1(t);
+        case 9: return M::Tariff2(t);
         default: return 0xFFFFFFFF;
     }
 }

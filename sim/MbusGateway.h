@@ -24,11 +24,11 @@ namespace plcsim {
 //   8    electricity        3  34567890  2      4   4   kWh        0.01   1   tariff 1 register
 //   9    electricity        3  34567890  2      4   4   kWh        0.01   2   tariff 2 register
 //
-// Values are functions of PLC time t (seconds since 1970):
-//   energy  = t * 2417 (48 bits; the low word wraps into the high word about every 20.6 days)
-//   volume  = t / 36, power = float(10 + ((t / 60) % 1000) / 2), meter clock = t as M-Bus type F
-//   water volume = t / 100, pulse counter = t * 1000003 (64 bits)
-//   tariff 1 = t / 20, tariff 2 = t / 50
+// Values are functions of PLC time t (seconds since 1970), those of a flat's meters
+// (BuildingMeters): the heat meter's energy in Wh, the heating water's volume in litres shown as
+// m3, the heat power in W, the meter clock as M-Bus type F; the cold water in litres shown as m3
+// and its pulse counter in litres; the electricity tariff registers in hundredths of a kWh.
+// Counters grow with a rhythm of the day.
 // Status bytes: first = 0x01 in the hour where (t / 3600 + item) % 24 == 0, else 0 (0x02 added while
 // the meter is in error); second = 0x80 on days where (t / 86400 + item) % 7 == 3, else 0.
 struct GatewayMeter {

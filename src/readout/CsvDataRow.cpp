@@ -101,10 +101,40 @@ constexpr const char* kBadDate = "chybný obsah buňky, očekáváno datum ve tv
 constexpr const char* kDateAndTime = "buňka obsahuje datum i čas, očekáváno samotné datum";
 constexpr const char* kBadTime = "chybný obsah buňky, očekáván čas ve tvaru hodina:minuta:sekunda";
 
+// The row as this program writes it, "ID;DD.MM.YYYY;hh:mm:ss" with a delimiter of one character
+// that is none of the date's and time's: read at fixed places, as most rows of a long file are.
+// False for anything else (and for a value out of range), which the full reading then tells about.
+bool ReadWrittenRow(std::string_view row, char d, CsvDataRow& r) {
+    if (IsDigit(d) || d == '.' || d == ':' || d == ' ' || d == '\t' || d == '"') return false;
+    std::size_t i = 0;
+    unsigned id = 0;
+    while (i < row.size() && i < 5 && IsDigit(row[i])) id = id * 10 + unsigned(row[i++] - '0');
+    if (i == 0 || id > 65535 || row.size() < i + 20 || row[i] != d) return false;
+    const char* p = row.data() + i + 1;
+    const std::size_t end = i + 20;  // just after the seconds
+    if (p[2] != '.' || p[5] != '.' || p[10] != d || p[13] != ':' || p[16] != ':' || (row.size() > end && row[end] != d))
+        return false;
+    for (int k : {0, 1, 3, 4, 6, 7, 8, 9, 11, 12, 14, 15, 17, 18})
+        if (!IsDigit(p[k])) return false;
+    auto two = [&](int k) { return unsigned(p[k] - '0') * 10 + unsigned(p[k + 1] - '0'); };
+    const unsigned day = two(0), month = two(3), year = two(6) * 100 + two(8), hour = two(11), minute = two(14),
+                   second = two(17);
+    if (year < 1970 || year > 2105 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) ||
+        hour > 23 || minute > 59 || second > 59)
+        return false;
+    r.kind = CsvDataRow::Kind::Data;
+    r.id = static_cast<std::uint16_t>(id);
+    r.time = MakePlcTime(year, month, day, hour, minute, second);
+    r.rest = row.size() > end ? row.substr(end + 1) : std::string_view();
+    r.withoutSeconds = false;
+    return true;
+}
+
 }  // namespace
 
 CsvDataRow ReadCsvDataRow(std::string_view row, std::string_view delimiter) {
     if (delimiter.empty()) return {};
+    if (CsvDataRow r; delimiter.size() == 1 && ReadWrittenRow(row, delimiter[0], r)) return r;
     RowCursor s(row, delimiter);
 
     // ID: a row whose first cell is no number is no data row.

@@ -1,8 +1,10 @@
 #pragma once
 // The archive's rows as a table for a QTableView: ID, date, time, the value columns and, with a
-// check file, its status cells. Texts are made for the cells on screen only, from the binary values.
+// check file, its status cells ("Stav N": the two status bytes the PLC stored with value N, whose
+// bits the tooltips spell out). Texts are made for the cells on screen only, from the binary values.
 
 #include <QAbstractTableModel>
+#include <QFontMetrics>
 
 #include "view/ArchiveData.h"
 
@@ -20,6 +22,10 @@ public:
 
     // The table column of value column `c`.
     static int ValueColumn(int c) { return 3 + c; }
+    // A width in which the column's texts fit: a value column takes a 16-digit counter with its sign.
+    int ColumnWidth(int column, const QFontMetrics& font) const;
+    // "první bajt 2 = 0000 0010 (bit 1)\ndruhý bajt 0x1A = 0001 1010 (bity 1, 3, 4)" for a status cell.
+    static QString StatusBits(std::uint16_t status);
 
 private:
     const view::CArchiveData& data_;

@@ -272,10 +272,7 @@ void CArchiveViewDlg::ShowArchive() {
     table_->setModel(model_.get());
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { RowsPicked(); });
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    for (int c = 0; c < model_->columnCount(); ++c)
-        table_->setColumnWidth(c, c == 0   ? table_->fontMetrics().horizontalAdvance(QStringLiteral("65535")) + 16
-                                  : c < 3 ? table_->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000")) + 16
-                                          : 120);
+    for (int c = 0; c < model_->columnCount(); ++c) table_->setColumnWidth(c, model_->ColumnWidth(c, table_->fontMetrics()));
 
     columns_->blockSignals(true);
     columns_->clear();
@@ -354,7 +351,18 @@ void CArchiveViewDlg::ColumnsChanged() {
 }
 
 void CArchiveViewDlg::GoToGap(int index) {
-    if (!summary_ || index < 0 || static_cast<std::size_t>(index) >= summary_->gaps.size()) return;
+    if (!summary_ || !shown_ || index < 0) return;
+    // The problems follow the gaps: one picked goes to its row in the table and the chart.
+    if (const auto p = static_cast<std::size_t>(index) - summary_->gaps.size();
+        static_cast<std::size_t>(index) >= summary_->gaps.size() && p < shown_->problems.size()) {
+        if (shown_->Rows() == 0) return;
+        const std::size_t row = std::min(shown_->problems[p].row, shown_->Rows() - 1);
+        const std::uint32_t t = shown_->times[row], around = std::max<std::uint32_t>(summary_->period, 60) * 10;
+        chart_->SetRange(t > around ? t - around : 0, t + around);
+        RowPicked(row);
+        return;
+    }
+    if (static_cast<std::size_t>(index) >= summary_->gaps.size()) return;
     const view::ArchiveGap& g = summary_->gaps[static_cast<std::size_t>(index)];
     const std::uint32_t around = std::max<std::uint32_t>(g.timeAfter > g.timeBefore ? g.timeAfter - g.timeBefore : 0,
                                                          std::max<std::uint32_t>(summary_->period, 60)) * 2;

@@ -18,8 +18,8 @@ std::string ArchiveColumnInfo::Label(std::size_t number) const {
     return fmt::format("{}{}: {}", number, unit.empty() ? std::string() : " [" + unit + "]", SeriesName());
 }
 
-void CArchiveData::AddProblem(std::size_t line, unsigned column, std::string text) {
-    if (problems.size() < kKeptProblems) problems.push_back({line, column, std::move(text)});
+void CArchiveData::AddProblem(std::size_t line, unsigned column, std::string text, std::size_t row) {
+    if (problems.size() < kKeptProblems) problems.push_back({line, column, std::move(text), row});
     ++problemCount;
 }
 

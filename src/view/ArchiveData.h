@@ -47,6 +47,8 @@ struct ArchiveProblem {
     std::size_t line = 0;
     unsigned column = 0;
     std::string text;
+    // The row it concerns: a cell's own row; for a row left out, the row after it (Rows() at the end).
+    std::size_t row = 0;
 };
 
 // Problems kept with their text; beyond them only counted.
@@ -68,7 +70,7 @@ public:
     // The first kKeptProblems problems in the order of the file, and how many there are.
     std::vector<ArchiveProblem> problems;
     std::size_t problemCount = 0;
-    void AddProblem(std::size_t line, unsigned column, std::string text);
+    void AddProblem(std::size_t line, unsigned column, std::string text, std::size_t row);
 
     std::size_t Rows() const { return times.size(); }
     // Bytes of the rows' binary values (IDs, times, one double per value cell).

@@ -102,13 +102,15 @@ bool ReadSecondPart(const std::filesystem::path& path, std::uint64_t from, CRowC
 
 // The data of the second part after the first's.
 void AppendPart(CArchiveData& data, CArchiveData&& part, std::size_t lineOffset) {
+    const std::size_t rowOffset = data.Rows();
     data.ids.Append(std::move(part.ids));
     data.times.Append(std::move(part.times));
     if (part.values.size() > data.values.size()) data.values.resize(part.values.size());
     for (std::size_t c = 0; c < part.values.size(); ++c) data.values[c].Append(std::move(part.values[c]));
     data.decimalComma = data.decimalComma || part.decimalComma;
     for (ArchiveProblem& p : part.problems)
-        if (data.problems.size() < kKeptProblems) data.problems.push_back({p.line + lineOffset, p.column, std::move(p.text)});
+        if (data.problems.size() < kKeptProblems)
+            data.problems.push_back({p.line + lineOffset, p.column, std::move(p.text), p.row + rowOffset});
     data.problemCount += part.problemCount;
 }
 

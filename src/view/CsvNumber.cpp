@@ -1,9 +1,7 @@
 #include "view/CsvNumber.h"
 
-#include <bit>
 #include <charconv>
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 #include <fmt/format.h>
@@ -19,35 +17,6 @@ constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8
                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// How many of the eight characters at `p` lead as digits, and their number. The characters are
-// looked at eight at once: a value cell's digits then cost no branch each.
-[[gnu::always_inline]] inline unsigned LeadingDigits(const char* p, std::uint64_t& number) {
-    std::uint64_t x;
-    std::memcpy(&x, p, 8);
-    if constexpr (std::endian::native != std::endian::little) {
-        unsigned n = 0;
-        number = 0;
-        while (n < 8 && IsDigit(p[n])) number = number * 10 + static_cast<unsigned>(p[n++] - '0');
-        return n;
-    }
-    constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0, kThrees = 0x3030303030303030, kSixes = 0x0606060606060606;
-    // A byte is a digit when its high half is 3, also after adding 6 (a carry out of a byte of
-    // 0xFA or more only disturbs the bytes after it, which no longer count).
-    const std::uint64_t other = ((x & kHigh) ^ kThrees) | (((x + kSixes) & kHigh) ^ kThrees);
-    const unsigned n = other ? static_cast<unsigned>(std::countr_zero(other)) / 8 : 8;
-    if (n == 0) {
-        number = 0;
-        return 0;
-    }
-    // The digits as the last n of eight, zeros before them; then pairs, fours and eights of digits.
-    std::uint64_t v = (x - kThrees) << (8 * (8 - n));
-    v = v * 10 + (v >> 8);
-    v = (((v & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
-         (((v >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >> 32;
-    number = static_cast<std::uint32_t>(v);
-    return n;
-}
 
 // The exact text through the library's conversion, with the comma made a point.
 double SlowPath(std::string_view cell) {
@@ -100,27 +69,6 @@ double ScanCsvNumber(const char*& p, const char* end, char delimiter, bool& sawC
     const char* const start = p;
     const bool negative = p < end && *p == '-';
     if (negative) ++p;
-    // The usual cell: fewer than eight digits before and after the decimal separator, with room
-    // to look at eight characters at a time.
-    if (end - p >= 16) {
-        std::uint64_t whole, part = 0;
-        const unsigned digits = LeadingDigits(p, whole);
-        const char* q = p + digits;
-        unsigned fraction = 0;
-        bool comma = false;
-        if (digits < 8 && (*q == '.' || *q == ',') && *q != delimiter) {
-            comma = *q == ',';
-            fraction = LeadingDigits(++q, part);
-            q += fraction;
-        }
-        if (digits < 8 && fraction < 8 && digits + fraction > 0 && (q == end || *q == delimiter)) {
-            if (comma) sawComma = true;
-            const std::uint64_t mantissa = whole * static_cast<std::uint64_t>(kPow10[fraction]) + part;
-            const double value = fraction ? static_cast<double>(mantissa) / kPow10[fraction] : static_cast<double>(mantissa);
-            p = q;
-            return negative ? -value : value;
-        }
-    }
     std::uint64_t mantissa = 0;
     int fraction = 0;
     const char* digits = p;

@@ -72,7 +72,7 @@ void CRowCollector::DataRow(unsigned line, std::uint16_t id, std::uint32_t time,
     const std::size_t row = data_.times.size();
     data_.ids.push_back(id);
     data_.times.push_back(time);
-    auto problem = [&](unsigned column, std::string text) { data_.AddProblem(line, column, std::move(text)); };
+    auto problem = [&](unsigned column, std::string text) { data_.AddProblem(line, column, std::move(text), row); };
     if (keepValues_) {
         cells_.Read(valueCells, [&](std::size_t c, double v) { data_.values[c].push_back(v); }, problem);
     } else {
@@ -85,7 +85,7 @@ void CRowCollector::DataRow(unsigned line, std::uint16_t id, std::uint32_t time,
 void CRowCollector::BadRow(unsigned line, std::string_view row, unsigned column, const char* reason) {
     const std::string_view delimiter = haveFormat_ ? std::string_view(format_.delimiterBytes) : state_.delimiterBytes;
     const bool cp1250 = haveFormat_ ? format_.cp1250 : state_.cp1250;
-    data_.AddProblem(line, column, CellProblemText(reason, RowCell(row, delimiter, column), cp1250));
+    data_.AddProblem(line, column, CellProblemText(reason, RowCell(row, delimiter, column), cp1250), data_.Rows());
 }
 
 }  // namespace quillon::view

@@ -266,11 +266,11 @@ TEST(CliE2e, ReadoutArchiveReadsOnlyTheArchiveNamed) {
         // The serial numbers of the meters are filled in on the way.
         EXPECT_EQ(ReadFile(first ? heat : el),
                   first ? ";Seriove c.:;;12345678\n;Format:;;0x4|4|0.001\nid;datum;cas;\n"
-                          "00;14.11.2023;22:13:20;47222.222\n01;14.11.2023;22:28:20;47222.247\n"
-                          "02;14.11.2023;22:43:20;47222.272\n"
+                          "00;14.11.2023;22:13:20;1992.945\n01;14.11.2023;22:28:20;1992.955\n"
+                          "02;14.11.2023;22:43:20;1992.964\n"
                         : ";Seriove c.:;;34567890;34567890\n;Format:;;0x4|4|0.01;0x4|4|0.01\nid;datum;cas;;\n"
-                          "00;14.11.2023;22:13:20;850000;340000\n01;14.11.2023;22:28:20;850000.45;340000.18\n"
-                          "02;14.11.2023;22:43:20;850000.9;340000.36\n");
+                          "00;14.11.2023;22:13:20;26556.99;9156.24\n01;14.11.2023;22:28:20;26556.99;9156.28\n"
+                          "02;14.11.2023;22:43:20;26556.99;9156.33\n");
     }
 }
 
@@ -567,7 +567,7 @@ TEST(CliE2e, ReadoutJsonPrintsNothingForAnArchiveWhoseSwapFails) {
     r = RunCliCaptured({"readout", cfg.string(), "--json"});
     ASSERT_EQ(r.rc, 0) << r.err;
     EXPECT_EQ(archivesPrinted(r.out), std::vector<int>({1, 1, 1, 2, 2, 2}));
-    EXPECT_EQ(nlohmann::json::parse(TextLines(r.out)[2]).at("values")[0].at("value").dump(), "47222.272");
+    EXPECT_EQ(nlohmann::json::parse(TextLines(r.out)[2]).at("values")[0].at("value").dump(), "1992.964");
 }
 
 // changes --json: one line for each change record the file holds.

@@ -155,7 +155,7 @@ TEST(ReadoutE2e, FirstFillsTheCsvThenOnlyNewRecordsAreAppended) {
                                             "34567890;34567890\n"),
               std::string::npos);
     EXPECT_EQ(rows[0],
-              "00;14.11.2023;22:13:20;4108900000000;47222.222;176.5;14.11.2023 22:13;17000;1700005100000000;850000;340000");
+              "00;14.11.2023;22:13:20;46355921;1992.945;874.13776;14.11.2023 22:13;819.719;835061;26556.99;9156.24");
     EXPECT_EQ(test::ReadFile(BackupPath(desk.csv)), GatewayHeader(";")) << "the backup is the version before";
     // The check file: a marker row for the first record appended, then the two status bytes of
     // every column (the second slot's for a two-slot one). The simulated gateway raises the first
@@ -189,8 +189,8 @@ TEST(ReadoutE2e, FirstFillsTheCsvThenOnlyNewRecordsAreAppended) {
     ASSERT_EQ(rows.size(), 16u);
     EXPECT_EQ(rows[15], ExpectedRow(15, kT0 + 15 * kPeriod, ";", "."));
     EXPECT_EQ(rows[15],
-              "15;15.11.2023;01:58:20;4108932629500;47222.597;289;15.11.2023 01:58;17000.135;1700018600040500;850006.75;"
-              "340002.7");
+              "15;15.11.2023;01:58:20;46359449;1993.097;1012.6738;15.11.2023 01:58;819.742;835084;26556.99;"
+              "9156.91");
     EXPECT_EQ(test::ReadFile(BackupPath(desk.csv)), before);
     check += "[11] Wed Nov 15 00:58:20 2023;;;;;;;\n";
     for (int i = 0; i < 5; ++i) check += day1;
@@ -211,11 +211,11 @@ TEST(ReadoutE2e, EveryRecordOnceForEachFamilyRingAndSeparators) {
         std::string lastRow;
     } cases[] = {
         {"ordinary", 10, ";", 6156, ",", {6, 8},  // the 8 new records straddle the ring's end
-         "14;15.11.2023;01:43:20;4108930454200;47222,572;281,5;15.11.2023 01:43;17000,126;1700017700037800;"
-         "850006,3;340002,52"},
+         "14;15.11.2023;01:43:20;46359197;1993,086;1003,0287;15.11.2023 01:43;819,74;835082;26556,99;"
+         "9156,87"},
         {"A", 200, "\t", -1, ".", {3},
-         "03\t14.11.2023\t22:58:20\t4108906525900\t47222.297\t199\t14.11.2023 22:58\t17000.027\t"
-         "1700007800008100\t850001.35\t340000.54"},
+         "03\t14.11.2023\t22:58:20\t46356585\t1992.974\t898.12427\t14.11.2023 22:58\t819.725\t"
+         "835067\t26556.99\t9156.37"},
     };
     for (const Case& c : cases) {
         Plc plc(c.family, c.ring);
@@ -480,8 +480,8 @@ TEST(ReadoutE2e, TheUserChoosesTheArchiveAndSeesItsMeters) {
               "ArchValues  1-2 (2) | DataErr  0\r\n");
     EXPECT_EQ(test::ReadFile(heatCsv), ";Seriove c.:;;\n;Format:;;0x4|4|0.001\nid;datum;cas;\n") << "not chosen";
     const std::string el = test::ReadFile(elCsv);
-    EXPECT_NE(el.find("\n00;14.11.2023;22:13:20;850000;340000\n01;14.11.2023;22:28:20;850000.45;340000.18\n"
-                      "02;14.11.2023;22:43:20;850000.9;340000.36\n"),
+    EXPECT_NE(el.find("\n00;14.11.2023;22:13:20;26556.99;9156.24\n01;14.11.2023;22:28:20;26556.99;9156.28\n"
+                      "02;14.11.2023;22:43:20;26556.99;9156.33\n"),
               std::string::npos)
         << el;
 

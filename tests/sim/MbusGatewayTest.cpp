@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <functional>
 
 #include "sim/MbusGateway.h"
 #include "sim/PlcCalendar.h"
@@ -26,27 +27,62 @@ TEST(MbusGatewayTest, TwoItemValuesAreLowThenHighWordOfOneMeter) {
     }
 }
 
-TEST(MbusGatewayTest, ValuesFollowTheClock) {
-    const std::uint32_t t = plcsim::ParsePlcTime("2026-12-12 13:45:30").value();
+// The readings are those of a flat's meters: counters that only grow, at rates and from readings
+// that suit their unit and medium, with a rhythm of the day; the same at the same time.
+TEST(MbusGatewayTest, ValuesAreABuildingsAndFollowTheClock) {
+    using plcsim::MeterItemValue;
     const auto value64 = [](std::size_t low, std::uint32_t at) {
-        return std::uint64_t(plcsim::MeterItemValue(low + 1, at)) << 32 | plcsim::MeterItemValue(low, at);
+        return std::uint64_t(MeterItemValue(low + 1, at)) << 32 | MeterItemValue(low, at);
     };
-    EXPECT_EQ(value64(0, t), std::uint64_t(t) * 2417);
-    EXPECT_EQ(value64(6, t), std::uint64_t(t) * 1000003);
-    EXPECT_EQ(plcsim::MeterItemValue(2, t), t / 36);
-    EXPECT_EQ(std::bit_cast<float>(plcsim::MeterItemValue(3, t)), 10.0f + float(t / 60 % 1000) / 2);
-    EXPECT_EQ(plcsim::MeterItemValue(8, t), t / 20);
-    EXPECT_EQ(plcsim::MeterItemValue(10, t), 0xFFFFFFFFu);
+    // Per counter: its reading in its unit at t, and the plausible reading and growth an hour.
+    struct Counter {
+        const char* what;
+        std::function<double(std::uint32_t)> reading;
+        double least, most, leastPerHour, mostPerHour;
+    };
+    const std::vector<Counter> counters = {
+        {"heat energy, kWh", [&](std::uint32_t t) { return double(value64(0, t)) / 1000; }, 2e4, 8e4, 0.1, 1.4},
+        {"heating water, m3", [](std::uint32_t t) { return MeterItemValue(2, t) * 0.001; }, 900, 3500, 0.005, 0.06},
+        {"cold water, m3", [](std::uint32_t t) { return MeterItemValue(5, t) * 0.001; }, 400, 2000, 0.004, 0.02},
+        {"water pulses, l", [&](std::uint32_t t) { return double(value64(6, t)); }, 4e5, 2e6, 4, 20},
+        {"tariff 1 + 2, kWh", [](std::uint32_t t) { return (MeterItemValue(8, t) + MeterItemValue(9, t)) * 0.01; },
+         2e4, 5e4, 0.17, 0.37}};
+    for (const char* week : {"2026-01-12 00:00:00", "2026-07-13 00:00:00", "2027-12-06 00:00:00"}) {
+        const std::uint32_t t0 = plcsim::ParsePlcTime(week).value();
+        for (const Counter& c : counters) {
+            SCOPED_TRACE(std::string(c.what) + " in the week of " + week);
+            EXPECT_GE(c.reading(t0), c.least);
+            EXPECT_LE(c.reading(t0), c.most);
+            for (std::uint32_t t = t0; t < t0 + 7 * 86400; t += 3600) {
+                const double perHour = c.reading(t + 3600) - c.reading(t);
+                EXPECT_GE(perHour, c.leastPerHour) << t;
+                EXPECT_LE(perHour, c.mostPerHour) << t;
+                EXPECT_LT(c.reading(t), c.reading(t + 900)) << t;
+                EXPECT_EQ(c.reading(t), c.reading(t)) << t;
+            }
+        }
+        // The heat power is the energy's pace, most in the morning, more in winter than in summer.
+        const auto power = [](std::uint32_t t) { return double(std::bit_cast<float>(MeterItemValue(3, t))); };
+        for (std::uint32_t t = t0; t < t0 + 86400; t += 3600) {
+            EXPECT_NEAR(double(value64(0, t + 900) - value64(0, t - 900)) * 2, power(t), power(t) * 0.02 + 4) << t;
+            EXPECT_GE(power(t), 150);
+            EXPECT_LE(power(t), 1350);
+        }
+        EXPECT_GT(power(t0 + 7 * 3600), power(t0 + 19 * 3600));
+        // Water: more in the morning than at night; the tariffs by the time of day.
+        EXPECT_GT(2 * (MeterItemValue(5, t0 + 8 * 3600) - MeterItemValue(5, t0 + 7 * 3600)),
+                  3 * (MeterItemValue(5, t0 + 4 * 3600) - MeterItemValue(5, t0 + 3 * 3600)));
+        EXPECT_EQ(MeterItemValue(8, t0 + 5 * 3600), MeterItemValue(8, t0));
+        EXPECT_EQ(MeterItemValue(9, t0 + 22 * 3600), MeterItemValue(9, t0 + 6 * 3600));
+    }
+    EXPECT_GT(std::bit_cast<float>(MeterItemValue(3, plcsim::ParsePlcTime("2026-01-15 07:00:00").value())),
+              2 * std::bit_cast<float>(MeterItemValue(3, plcsim::ParsePlcTime("2026-07-15 07:00:00").value())));
+    EXPECT_EQ(MeterItemValue(10, 0), 0xFFFFFFFFu);
 
     // Type F: minute 45 (bits 0-5), hour 13 (8-12), day 12 (16-20), year 26 = 0b0011010 split into
     // low bits 21-23 (010) and high bits 28-31 (0011), month 12 (24-27).
-    EXPECT_EQ(plcsim::MeterItemValue(4, t), 45u | 13u << 8 | 12u << 16 | 2u << 21 | 12u << 24 | 3u << 28);
-
-    // The energy's low word wraps into the high word within three weeks of any time.
-    std::uint32_t high = plcsim::MeterItemValue(1, t);
-    bool carried = false;
-    for (std::uint32_t at = t; at < t + 21 * 86400; at += 3600) carried |= plcsim::MeterItemValue(1, at) != high;
-    EXPECT_TRUE(carried);
+    const std::uint32_t t = plcsim::ParsePlcTime("2026-12-12 13:45:30").value();
+    EXPECT_EQ(MeterItemValue(4, t), 45u | 13u << 8 | 12u << 16 | 2u << 21 | 12u << 24 | 3u << 28);
 }
 
 TEST(MbusGatewayTest, StatusBytesAreMostlyZeroButNotAlways) {

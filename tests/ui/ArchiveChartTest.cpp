@@ -249,6 +249,23 @@ private Q_SLOTS:
         QCOMPARE(chart->PointCount(), 18);
     }
 
+    // A cell that is no number is listed after the gaps; picking it goes to its row.
+    void AProblemPickedGoesToItsRow() {
+        test::TempDir dir;
+        std::vector<Row> rows;
+        const std::uint32_t start = MakePlcTime(2026, 1, 1, 0, 0, 0);
+        Add(rows, 1, start, 40, "1;2;3");
+        rows[30].values = "1;abc;3";
+        CArchiveViewDlg viewer;
+        QVERIFY(Open(viewer, dir.Write("p.csv", Csv(rows))));
+        QCOMPARE(viewer.Gaps()->count(), 1);
+        QVERIFY(viewer.Gaps()->item(0)->text().startsWith(QStringLiteral("řádek 39, sloupec 5")));
+        viewer.Gaps()->setCurrentRow(0);
+        QCOMPARE(viewer.Table()->currentIndex().row(), 30);
+        QVERIFY(viewer.Chart()->From() < start + 30 * 900 && viewer.Chart()->To() > start + 30 * 900);
+        QVERIFY(viewer.Chart()->To() - viewer.Chart()->From() < 40 * 900);
+    }
+
     // A second archive over the first: the time axis spans both, its ticked columns are those
     // ticked for the first, marked "[2]", and the crosshair reads them.
     void SecondArchiveOverTheFirst() {

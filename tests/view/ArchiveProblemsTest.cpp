@@ -58,7 +58,8 @@ TEST_P(Problems, AreListedAndTheRestIsShown) {
     EXPECT_EQ(second, c.second);
     std::vector<std::string> problems;
     for (const ArchiveProblem& p : data.problems)
-        problems.push_back(std::to_string(p.line - kFirstDataLine + 1) + ":" + std::to_string(p.column) + " " + p.text);
+        problems.push_back(std::to_string(p.line - kFirstDataLine + 1) + ":" + std::to_string(p.column) + " row " +
+                           std::to_string(p.row) + " " + p.text);
     EXPECT_EQ(problems, c.problems);
     EXPECT_EQ(data.problemCount, c.problems.size());
     const CArchiveSummary s(data);
@@ -76,17 +77,17 @@ INSTANTIATE_TEST_SUITE_P(
                     false,
                     {1, 5},
                     {"2", "5"},
-                    {"2:2 chybný obsah buňky, očekáváno datum ve tvaru den.měsíc.rok („32.13.2026“)",
-                     "3:3 chybný obsah buňky, očekáván čas ve tvaru hodina:minuta:sekunda („24:00:00“)",
-                     "4:2 chybný obsah buňky, očekáváno datum ve tvaru den.měsíc.rok („29.02.2026“)"}},
+                    {"2:2 row 1 chybný obsah buňky, očekáváno datum ve tvaru den.měsíc.rok („32.13.2026“)",
+                     "3:3 row 1 chybný obsah buňky, očekáván čas ve tvaru hodina:minuta:sekunda („24:00:00“)",
+                     "4:2 row 1 chybný obsah buňky, očekáváno datum ve tvaru den.měsíc.rok („29.02.2026“)"}},
         ProblemCase{"ANonNumberCellHoldsNoValueAndIsListed",
                     {"1;01.03.2026;10:00:00;1;abc", "2;01.03.2026;10:15:00;x1;2,5", "3;01.03.2026;10:30:00;;\"1 2\"",
                      "4;01.03.2026;10:45:00;3;4"},
                     false,
                     {1, 2, 3, 4},
                     {"", "2.5", "", "4"},
-                    {"1:5 chybný obsah buňky, očekáváno číslo („abc“)", "2:4 chybný obsah buňky, očekáváno číslo („x1“)",
-                     "3:5 chybný obsah buňky, očekáváno číslo („1 2“)"}},
+                    {"1:5 row 0 chybný obsah buňky, očekáváno číslo („abc“)", "2:4 row 1 chybný obsah buňky, očekáváno číslo („x1“)",
+                     "3:5 row 2 chybný obsah buňky, očekáváno číslo („1 2“)"}},
         // What the writer itself puts where it has no number is no problem.
         ProblemCase{"EmptyAndUnpresentableCellsAreNoProblems",
                     {"1;01.03.2026;10:00:00;;??", "2;01.03.2026;10:15:00;nan;-inf", "3;01.03.2026;10:30:00;1;-1.#IND",
@@ -101,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                     true,
                     {1, 2, 3},
                     {"28.02.2026 10:00", "", ""},
-                    {"2:5 chybný obsah buňky, očekáváno datum a čas („31.02.2026 10:00 {not valid}“)"}}),
+                    {"2:5 row 1 chybný obsah buňky, očekáváno datum a čas („31.02.2026 10:00 {not valid}“)"}}),
     [](const testing::TestParamInfo<ProblemCase>& info) { return std::string(info.param.name); });
 
 // The summary lists the problems with the gaps, a hundred at most.

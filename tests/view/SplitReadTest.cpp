@@ -28,6 +28,7 @@ void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
 // Everything a load gives, as text: the summary, and every row's values (NaN as "-").
 std::string Shown(const CArchiveData& data, const CArchiveSummary& summary) {
     std::string text = summary.Text(data);
+    for (const ArchiveProblem& p : data.problems) text += "problem of row " + std::to_string(p.row) + "\n";
     for (std::size_t r = 0; r < data.Rows() && !data.values.empty(); ++r) {
         text += std::to_string(data.ids[r]) + " " + std::to_string(data.times[r]);
         for (const auto& v : data.values) text += " " + (std::isnan(v[r]) ? std::string("-") : FormatViewValue(v[r]));

@@ -210,6 +210,14 @@ int main(int argc, char** argv) {
         viewer.Open(archive);
         for (int i = 0; i < 500 && !loaded && viewer.Loading(); ++i) LetTimersRun(20);
         LetTimersRun(100);
+        // Heat, power, cold water and electricity: series of different shapes. (The heating
+        // water of the heat meter grows in step with its energy and would look the same.)
+        if (loaded && viewer.Columns()->count() >= 8) {
+            viewer.Columns()->item(1)->setCheckState(Qt::Unchecked);
+            viewer.Columns()->item(5)->setCheckState(Qt::Checked);
+            viewer.Columns()->item(6)->setCheckState(Qt::Checked);
+            LetTimersRun(50);
+        }
         ok &= loaded && Save(viewer, dir, QStringLiteral("archive-viewer.png"));
         // The crosshair in the middle of the chart.
         CArchiveChartView* chart = viewer.Chart();
