@@ -338,6 +338,10 @@ ReadoutRunResult RunReadout(CAppState& app, const ReadoutRunOptions& options) {
     const ArchiveTypeEntry* type = FindArchiveType(app.archiveType);
     ReadoutCfg cfg;
     if (!type || !ReadControlFile(app, *type, cfg)) return result;
+    if (options.ddeService) {
+        cfg.connection.Type = ConnectSettings::TypeDde;
+        cfg.connection.ddeService = *options.ddeService;
+    }
 
     // From before it connects, this run alone works on the archives' files and on the PLC; what an
     // interrupted run left beside the files is dealt with first.

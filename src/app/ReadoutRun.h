@@ -18,6 +18,9 @@ struct ReadoutRunOptions {
     std::optional<unsigned> archiveNumber;
     // Gets every record once it is stored in its file.
     CRecordSink* recordSink = nullptr;
+    // Through this DDE server instead of the control file's connection (whose other settings,
+    // such as the station, stay): a control file names only USB or TCP.
+    std::optional<std::string> ddeService;
 };
 
 struct ReadoutJobResult {

@@ -28,6 +28,7 @@ struct ReadoutArgs {
     int retries = 0;
     std::string out;
     std::string usbIndex;
+    std::string dde;
     bool json = false;
     bool acceptDisorder = false;
     bool overwrite = false;
@@ -37,6 +38,10 @@ struct ReadoutArgs {
 constexpr const char* kWaitHelp =
     "when another read-out or upload works on one of the files or on the PLC, wait up to SECONDS for it to end "
     "(default 0: give up at once with exit code 1)";
+
+constexpr const char* kDdeHelp =
+    "read through this DDE server (Windows) instead of the control file's connection, whose station stays; "
+    "a control file itself names only USB or TCP";
 
 constexpr const char* kJsonHelp =
     "print each record as one JSON object a line on stdout (JSON Lines), once its file is stored; the summary "
@@ -94,6 +99,7 @@ int RunReadoutCommand(const ReadoutArgs& args, bool changeMode) {
     ReadoutRunOptions options;
     options.changeMode = changeMode;
     if (args.archive) options.archiveNumber = args.archive;
+    if (!args.dde.empty()) options.ddeService = args.dde;
     CJsonRecordSink json(std::cout);
     std::optional<IgnoreBrokenPipe> brokenPipe;
     if (args.json) {
@@ -172,6 +178,7 @@ void AddReadoutCommands(CLI::App& app, CommandList& commands) {
         ->check(CLI::NonNegativeNumber);
     readout->add_option("--usb-index", args->usbIndex, "with several PLCs on USB: take the N-th offered (1 = first)")
         ->type_name("N");
+    readout->add_option("--dde", args->dde, kDdeHelp)->type_name("SERVICE");
     readout->add_flag("--json", args->json, kJsonHelp);
     readout->add_flag("--accept-disorder", args->acceptDisorder,
                       "append to a CSV file whose rows are out of order (a file edited by hand) instead of stopping: "
@@ -190,6 +197,7 @@ void AddReadoutCommands(CLI::App& app, CommandList& commands) {
         ->check(CLI::NonNegativeNumber);
     changes->add_option("--usb-index", changeArgs->usbIndex, "with several PLCs on USB: take the N-th offered (1 = first)")
         ->type_name("N");
+    changes->add_option("--dde", changeArgs->dde, kDdeHelp)->type_name("SERVICE");
     changes->add_flag("--overwrite", changeArgs->overwrite, "replace the --out file when it exists (without it, exit 1)");
     changes->add_flag("--json", changeArgs->json, kJsonHelp);
     changes->add_option("--trace", changeArgs->trace, "write every frame sent and received to FILE")

@@ -124,22 +124,6 @@ bool ParseTcp(std::string_view s, Entry& e) {
     return true;
 }
 
-// "DDE" and the service of the DDE server ("vudozu" when none is named), after "-connection".
-// The DDE server relays to the PLC on Windows; a scheduled read-out needs it in the file as much
-// as a TCP or USB one.
-bool ParseDde(std::string_view s, Entry& e) {
-    SkipBlanks(s);
-    std::size_t n = 0;
-    while (n < s.size() && !IsBlank(s[n])) ++n;
-    std::string service(s.substr(0, n));
-    s.remove_prefix(n);
-    SkipBlanks(s);
-    if (!s.empty()) return false;
-    e.conn.Type = ConnectSettings::TypeDde;
-    e.conn.ddeService = service.empty() ? "vudozu" : service;
-    return true;
-}
-
 std::optional<Entry> ParseLine(std::string_view line) {
     Entry e{};
     if (line.front() == '[') {
@@ -155,8 +139,6 @@ std::optional<Entry> ParseLine(std::string_view line) {
             e.conn.Type = ConnectSettings::TypeUsb;
         } else if (TakeKeyword(s, "TCP")) {
             e.valid = ParseTcp(s, e);
-        } else if (TakeKeyword(s, "DDE")) {
-            e.valid = ParseDde(s, e);
         } else {
             e.valid = false;
         }
@@ -312,8 +294,6 @@ std::string MakeReadoutCfgText(const ConnectSettings& s, bool askPassword) {
     std::string connection;
     if (s.Type == ConnectSettings::TypeUsb) {
         connection = "USB";
-    } else if (s.Type == ConnectSettings::TypeDde) {
-        connection = "DDE " + (s.ddeService.empty() ? std::string("vudozu") : s.ddeService);
     } else {
         connection = fmt::format("TCP {}:{} ", s.tcpListenMode ? std::string("listen") : s.tcpIP, s.tcpService);
         connection += askPassword ? "-ask" : EncodePassword(s.tcpPasswdNumber);

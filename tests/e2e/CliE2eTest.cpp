@@ -188,6 +188,16 @@ TEST(CliE2e, UsageErrorsAndFailedConnectionsSayWhatWasBeingDone) {
     r = RunCliCaptured({"readout", cfg.string()});
     EXPECT_EQ(r.rc, 1);
     EXPECT_NE(r.err.find("spojení s 127.0.0.1:1 se nezdařilo: "), std::string::npos) << r.err;
+    // --dde takes the place of the file's connection (and needs Windows); a control file itself
+    // never names DDE.
+    r = RunCliCaptured({"readout", cfg.string(), "--dde", "vudozu"});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_NE(r.err.find("Spojení přes DDE server lze použít jen ve Windows"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("127.0.0.1:1"), std::string::npos) << r.err;
+    const fs::path dde = dir.Write("d.cfg", "[TZ8-MBUS]\n-connection DDE vudozu\n1=\"a.csv\"\n");
+    r = RunCliCaptured({"readout", dde.string()});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_NE(r.err.find("chyba v parametru spojení."), std::string::npos) << r.err;
 }
 
 // The control file names the PLC by an IPv4 address: a text with any other host would not read

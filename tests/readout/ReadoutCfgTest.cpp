@@ -60,15 +60,6 @@ TEST(ReadoutCfg, ReadsTheConnectionForms) {
     EXPECT_TRUE(usb.cfg.archSel);
     ASSERT_EQ(usb.cfg.archives.size(), 2u);
     EXPECT_EQ(usb.cfg.archives[1].second, "");
-
-    // A DDE server, named or the default one.
-    const std::pair<std::string, std::string> dde[] = {{"DDE quillon-test", "quillon-test"}, {"dde", "vudozu"}};
-    for (const auto& [line, service] : dde) {
-        Result r = Read("[TZ8-MBUS]\n-connection " + line + "\n" + kArchive);
-        ASSERT_TRUE(r.ok) << line << ": " << r.error;
-        EXPECT_EQ(r.cfg.connection.Type, ConnectSettings::TypeDde) << line;
-        EXPECT_EQ(r.cfg.connection.ddeService, service) << line;
-    }
 }
 
 TEST(ReadoutCfg, ReportsEachFault) {
@@ -80,7 +71,7 @@ TEST(ReadoutCfg, ReportsEachFault) {
         {"[TZ8-MBUS]\n-connection TCP 10.0.0.1:10001\n" + kArchive, "chyba v parametru spojení."},
         {"[TZ8-MBUS]\n-connection TCP 10.0.0.1:70000 0\n" + kArchive, "chyba v parametru spojení."},
         {"[TZ8-MBUS]\n-connection TCP 10.0.256.1:1 0\n" + kArchive, "chyba v parametru spojení."},
-        {"[TZ8-MBUS]\n-connection DDE vudozu extra\n" + kArchive, "chyba v parametru spojení."},
+        {"[TZ8-MBUS]\n-connection DDE vudozu\n" + kArchive, "chyba v parametru spojení."},
         {"[TZ8-MBUS]\n-connection FTP 10.0.0.1:1 0\n" + kArchive, "chyba v parametru spojení."},
         {"[TZ8-MBUS]\n-connection TCP 10.0.0.1:1 0 extra\n" + kArchive, "chyba v parametru spojení."},
         {"[TZ8-MBUS]\n-connection USB\n-tovdev 32\n" + kArchive, "ZERoze adresa mimo platný rozsah."},
@@ -125,9 +116,6 @@ TEST(ReadoutCfg, GeneratedTextReadsBack) {
     EXPECT_NE(MakeReadoutCfgText(s, true).find("-connection TCP listen:10001 -ask ;"), std::string::npos);
     s.Type = ConnectSettings::TypeUsb;
     EXPECT_NE(MakeReadoutCfgText(s, false).find("-connection USB ;parametry"), std::string::npos);
-    s.Type = ConnectSettings::TypeDde;
-    s.ddeService = "quillon-test";
-    EXPECT_NE(MakeReadoutCfgText(s, false).find("-connection DDE quillon-test ;parametry"), std::string::npos);
 }
 
 // Notepad saves "UTF-8 with BOM": the mark before the section is not part of the text.

@@ -144,17 +144,17 @@ t_exit_codes() {
 }
 check "exit codes 0, 1 and 2 as a scheduler sees them" t_exit_codes
 
-# Over DDE: settings uploaded and read out through quillon-ddesrv.exe, the control file naming
-# the DDE server.
+# Over DDE: settings uploaded and read out through quillon-ddesrv.exe, named by --dde (a control
+# file names only USB or TCP; its station stays).
 t_dde() {
   wcli add-archive "$W\\dde.arcm" --meters "$W\\meters.mmbc" --values 0,1,2 --records 100 --period 60 \
        --start "2026-01-01 00:00:00" --csv "$W\\dde.csv" || return 1
   cp "$work/dde.csv" "$work/linux/dde.csv"
   wcli upload "$W\\dde.arcm" --yes --dde "$service" || return 1
-  printf '[TZ8-MBUS]\r\n-connection DDE %s\r\n1="%s\\dde.csv"\r\n' "$service" "$W" >"$work/dde.cfg"
+  printf '[TZ8-MBUS]\r\n-connection USB\r\n1="%s\\dde.csv"\r\n' "$W" >"$work/dde.cfg"
   printf '[TZ8-MBUS]\n-connection TCP 127.0.0.1:%s 0\n1="dde.csv"\n' "$port" >"$work/linux/dde.cfg"
   sleep 3
-  wcli readout "$W\\dde.cfg" --trace "$W\\dde-trace.txt" || return 1
+  wcli readout "$W\\dde.cfg" --dde "$service" --trace "$W\\dde-trace.txt" || return 1
   (cd "$work/linux" && "$lin" readout dde.cfg) || return 1
   local n
   n=$(rows "$work/dde.csv" | wc -l)
