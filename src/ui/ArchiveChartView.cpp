@@ -208,6 +208,7 @@ void CArchiveChartView::Redecimate() {
         a.hi = hi + margin;
     }
     Lay();  // again: the labels of the new ranges decide the axes' widths
+    if (mouse_) UpdateCrosshair(*mouse_);  // its values follow the points
 }
 
 // Where the title, the axes, the plot and the legend go, and the ticks for that room.
@@ -269,7 +270,6 @@ void CArchiveChartView::MoveTo(std::uint32_t from, std::uint32_t to, bool rememb
     from_ = f;
     to_ = t;
     Refresh();
-    if (mouse_) UpdateCrosshair(*mouse_);
     Q_EMIT rangeChanged();
 }
 
@@ -291,23 +291,19 @@ void CArchiveChartView::Pan(double share) {
     MoveTo(f, t, true);
 }
 
-bool CArchiveChartView::Back() {
-    if (back_.empty()) return false;
-    forward_.emplace_back(from_, to_);
-    const auto [f, t] = back_.back();
-    back_.pop_back();
+bool CArchiveChartView::Step(std::vector<std::pair<std::uint32_t, std::uint32_t>>& toward,
+                             std::vector<std::pair<std::uint32_t, std::uint32_t>>& away) {
+    if (toward.empty()) return false;
+    away.emplace_back(from_, to_);
+    const auto [f, t] = toward.back();
+    toward.pop_back();
     MoveTo(f, t, false);
     return true;
 }
 
-bool CArchiveChartView::Forward() {
-    if (forward_.empty()) return false;
-    back_.emplace_back(from_, to_);
-    const auto [f, t] = forward_.back();
-    forward_.pop_back();
-    MoveTo(f, t, false);
-    return true;
-}
+bool CArchiveChartView::Back() { return Step(back_, forward_); }
+
+bool CArchiveChartView::Forward() { return Step(forward_, back_); }
 
 QStringList CArchiveChartView::SeriesNames() const {
     QStringList names;
@@ -410,6 +406,7 @@ const view::SeriesPoint* CArchiveChartView::PointUnder(const Series& s, double x
 void CArchiveChartView::UpdateCrosshair(QPointF at) {
     crosshair_.clear();
     crosshairColors_.clear();
+    crosshairMarks_.clear();
     if (!data_ || !plot_.contains(at)) return;
     const char separator = data_->decimalComma ? ',' : '.';
     std::optional<std::uint32_t> time;
@@ -440,6 +437,7 @@ void CArchiveChartView::UpdateCrosshair(QPointF at) {
         if (best->time != *time) line += QStringLiteral("  (%1)").arg(QString::fromStdString(view::FormatViewTime(best->time)));
         values << line;
         crosshairColors_.push_back(s.color);
+        crosshairMarks_.emplace_back(QPointF(XOf(best->time), YOf(axes_[static_cast<std::size_t>(s.axis)], best->value)), s.color);
     }
     crosshair_ << QString::fromStdString(view::FormatViewTime(time.value_or(mouseTime))) << values;
     crosshairColors_.insert(crosshairColors_.begin(), palette().color(QPalette::Text));

@@ -136,6 +136,9 @@ private:
     void Redecimate();
     void Lay();
     void MoveTo(std::uint32_t from, std::uint32_t to, bool remember);
+    // One step through the zoom history: the range shown goes onto `away`, the last of `toward` is shown.
+    bool Step(std::vector<std::pair<std::uint32_t, std::uint32_t>>& toward,
+              std::vector<std::pair<std::uint32_t, std::uint32_t>>& away);
     void Remember();
     std::pair<std::uint32_t, std::uint32_t> Clamped(double from, double to) const;
     double YOf(const Axis& axis, double value) const;
@@ -176,6 +179,7 @@ private:
     std::optional<QPointF> mouse_;
     QStringList crosshair_;
     std::vector<QColor> crosshairColors_;
+    std::vector<std::pair<QPointF, QColor>> crosshairMarks_;  // the points the values belong to
 };
 
 }  // namespace quillon::ui

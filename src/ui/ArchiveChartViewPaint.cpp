@@ -239,14 +239,10 @@ void CArchiveChartView::PaintCrosshair(QPainter& painter) const {
     const double x = mouse_->x();
     painter.setPen(QPen(QColor(0, 0, 0, 120), 1, Qt::DashLine));
     painter.drawLine(QPointF(x, plot_.top()), QPointF(x, plot_.bottom()));
-    // The points the values belong to.
-    for (const Series& s : series_) {
-        if (!s.visible || s.bars || s.points.empty() || s.axis < 0) continue;
-        const view::SeriesPoint* best = PointUnder(s, x);
-        if (!best) continue;
-        painter.setPen(QPen(s.color, 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(QPointF(XOf(best->time), YOf(axes_[static_cast<std::size_t>(s.axis)], best->value)), 4, 4);
+    painter.setBrush(Qt::NoBrush);
+    for (const auto& [at, color] : crosshairMarks_) {
+        painter.setPen(QPen(color, 2));
+        painter.drawEllipse(at, 4, 4);
     }
     int w = 0;
     for (const QString& l : crosshair_) w = std::max(w, fm.horizontalAdvance(l));

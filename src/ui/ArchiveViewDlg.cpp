@@ -305,9 +305,7 @@ void CArchiveViewDlg::ShowArchive() {
 // The second archive's columns join the list, marked "[2]"; those of the numbers ticked for the
 // first archive are ticked.
 void CArchiveViewDlg::OverlayLoaded() {
-    const std::vector<view::ArchiveGap> gaps = loadingSummary_->gaps;
-    const view::CArchiveSummary overlaySummary = *loadingSummary_;
-    loadingSummary_.reset();
+    const std::unique_ptr<view::CArchiveSummary> summary = std::move(loadingSummary_);
     chart_->SetOverlay(nullptr, {});
     overlay_ = std::move(loading_);
     columns_->blockSignals(true);
@@ -324,12 +322,12 @@ void CArchiveViewDlg::OverlayLoaded() {
         item->setData(Qt::UserRole, 1);
         item->setData(Qt::UserRole + 1, static_cast<int>(c));
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(ticked[c] && overlaySummary.columns[c].count > 0 ? Qt::Checked : Qt::Unchecked);
+        item->setCheckState(ticked[c] && summary->columns[c].count > 0 ? Qt::Checked : Qt::Unchecked);
         if (info.IsDateTime()) item->setFlags(item->flags() & ~Qt::ItemIsEnabled);
         columns_->addItem(item);
     }
     columns_->blockSignals(false);
-    chart_->SetOverlay(overlay_.get(), gaps);
+    chart_->SetOverlay(overlay_.get(), std::move(summary->gaps));
     setWindowTitle(QStringLiteral("Archiv CSV - %1 + [2] %2")
                        .arg(QFileInfo(path_).fileName(), QString::fromStdString(overlay_->path.filename().string())));
     ColumnsChanged();

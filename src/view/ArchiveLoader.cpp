@@ -7,11 +7,11 @@
 #include <optional>
 #include <system_error>
 
+#include "readout/CsvDataRow.h"
 #include "support/AnsiCodePage.h"
 #include "support/BufferedLineReader.h"
-#include "readout/CsvDataRow.h"
+#include "support/NullPrompter.h"
 #include "support/StdioFileOE.h"
-#include "view/QuietPrompter.h"
 #include "view/RowCollector.h"
 
 namespace quillon::view {
@@ -159,7 +159,7 @@ bool ReadRows(const std::filesystem::path& path, CArchiveData& data, std::vector
         std::future<bool> secondRead = std::async(std::launch::async, ReadSecondPart, std::cref(path), split,
                                                   std::ref(secondRows), format.get_future(), [&] { return stop.load(); });
         parse.endAt = split;
-        CQuietPrompter quiet;
+        CNullPrompter quiet;
         const bool firstRead = ParseArchiveCsv(path, state, kMaxValues, data.delimiter, quiet, parse);
         if (!formatGiven) format.set_value(std::nullopt);
         const bool secondOk = secondRead.get();

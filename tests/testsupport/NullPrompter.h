@@ -1,37 +1,15 @@
 #pragma once
-// A prompter that shows nothing and answers every question as if it was closed; benchmarks and
-// fuzz targets derive from it and decide only what a message answers. Header-only, so programs
-// that do not link the test library can use it.
+// The silent prompter for benchmarks and fuzz targets, which decide only what a message answers;
+// it lets a meter overview go on. Header-only, so programs that do not link the test library can
+// use it.
 
-#include "support/Prompter.h"
+#include "support/NullPrompter.h"
 
 namespace quillon::test {
 
-class CNullPrompter : public CPrompter {
+class CNullPrompter : public quillon::CNullPrompter {
 public:
-    MessageAnswer Message(MsgKind, const std::string&, const std::string&, const std::string*, const std::string*,
-                          const std::string&, bool) override {
-        return {};
-    }
-    std::optional<std::filesystem::path> OpenFile(const FileDialogSpec&) override { return {}; }
-    std::optional<std::filesystem::path> SaveFile(const FileDialogSpec&) override { return {}; }
-    std::optional<std::string> ChooseNumber(const std::string&, const std::string&) override { return {}; }
-    std::optional<int> ComboSelect(const std::string&, const std::vector<std::string>&, int) override { return {}; }
-    std::optional<std::uint32_t> AskPassword() override { return {}; }
-    void DispText(const std::string&, const std::string&, bool) override {}
     bool MeterInfo(MeterInfoRequest&) override { return true; }
-    bool EditConnectSettings(ConnectSettings&, const ConnectDialogRequest&) override { return false; }
-    bool SelectValues(ValueSelectionRequest&) override { return false; }
-    bool ArchiveTimes(ArchiveTimesRequest&) override { return false; }
-    bool RecordCount(RecordCountRequest&) override { return false; }
-    void SetStatus(const std::string&) override {}
-    void SetArchiveCounter(const std::string&) override {}
-    void SetProgress(const ProgressBarState&) override {}
-    void RunWithProgress(const std::string&, CDlgProgressParam& param, ProgressOperation operation) override {
-        operation(&param);
-    }
-    void ProgramError(const char*, unsigned) override {}
-    void SystemError(const std::string&) override {}
 };
 
 }  // namespace quillon::test

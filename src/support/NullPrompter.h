@@ -1,12 +1,13 @@
 #pragma once
-// A prompter that shows nothing and answers every question as if it was closed: for a parse whose
-// failure is not told but read again, by a parse that tells it.
+// A prompter that shows nothing and answers every question as if it was closed: for work whose
+// failure is not told (the viewer's split read, which a parse that tells it then repeats), and a
+// base for benchmarks and fuzz targets. Header-only.
 
 #include "support/Prompter.h"
 
-namespace quillon::view {
+namespace quillon {
 
-class CQuietPrompter : public CPrompter {
+class CNullPrompter : public CPrompter {
 public:
     MessageAnswer Message(MsgKind, const std::string&, const std::string&, const std::string*, const std::string*,
                           const std::string&, bool) override {
@@ -33,4 +34,4 @@ public:
     void SystemError(const std::string&) override {}
 };
 
-}  // namespace quillon::view
+}  // namespace quillon
