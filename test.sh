@@ -16,8 +16,12 @@ if [ "${QUILLON_WINDOWS:-1}" != 0 ]; then
   scripts/build-windows.sh
   scripts/test-windows.sh build-win build
   zip=$(scripts/package-windows.sh build-win)
-  unzip -l "$zip" | grep -q 'quillon-cli.exe' && unzip -l "$zip" | grep -q 'licences/pugixml.txt' ||
-    { echo "the Windows zip lacks its programs or licences: $zip"; exit 1; }
+  # The listing is read whole: grep -q stops at its first match, and under pipefail unzip, which
+  # writes line by line, would then die of SIGPIPE now and then.
+  listing=$(unzip -l "$zip")
+  for f in quillon-cli.exe quillon-ddesrv.exe README-Windows.txt licences/pugixml.txt licences/hidapi.txt; do
+    grep -qF "/$f" <<<"$listing" || { echo "the Windows zip lacks $f: $zip"; exit 1; }
+  done
   echo "Windows zip: $zip"
 else
   echo "SKIPPED: the Windows build and its tests under wine (QUILLON_WINDOWS=0)"

@@ -12,8 +12,8 @@ deb=$("$src/scripts/make-deb.sh" "$build" "$tmp")
 version=$(dpkg-deb -f "$deb" Version)
 [ "$(basename "$deb")" = "quillon_${version}_amd64.deb" ] || { echo "package named $(basename "$deb")"; exit 1; }
 # The dependencies come from the binaries: the C++ and Qt libraries they link.
-dpkg-deb -f "$deb" Depends | grep -q 'libstdc++6' && dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' ||
-  { echo "Depends: $(dpkg-deb -f "$deb" Depends)"; exit 1; }
+depends=$(dpkg-deb -f "$deb" Depends)
+[[ $depends == *libstdc++6* && $depends == *libqt6widgets6* ]] || { echo "Depends: $depends"; exit 1; }
 
 files=$(dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./|/|')
 for f in /usr/bin/quillon /usr/bin/quillon-cli /usr/bin/quillon-plcsim \

@@ -28,7 +28,7 @@ trap cleanup EXIT
 start() {
   XDG_CONFIG_HOME="$config" LANG=cs_CZ.UTF-8 "$build/src/ui/quillon" /nonexistent/readout.cfg >>"$out/quillon.log" 2>&1 &
   app_pid=$!
-  main=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quillon$' | head -1)
+  main=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quillon$' | sed -n 1p)
 }
 stop() {
   kill "$app_pid"
@@ -41,7 +41,7 @@ open_connection_dialog() {
   xdotool mousemove --window "$main" $((WIDTH - 31)) 30 click 1
   sleep 0.5
   xdotool key Down Return
-  dialog=$(timeout 20 xdotool search --sync --onlyvisible --name '^Spojení na automat s archivy$' | head -1)
+  dialog=$(timeout 20 xdotool search --sync --onlyvisible --name '^Spojení na automat s archivy$' | sed -n 1p)
   sleep 0.5
 }
 fail() { echo "gui-smoke: $*" >&2; exit 1; }

@@ -22,12 +22,12 @@ if [ $windows -eq 1 ]; then
 fi
 # Whether apt knows where Debian's source packages are.
 need_src=0
-if [ $windows -eq 1 ] && ! apt-get indextargets --format '$(IDENTIFIER)' 2>/dev/null | grep -qx Sources; then
+if [ $windows -eq 1 ] && ! grep -qx Sources <<<"$(apt-get indextargets --format '$(IDENTIFIER)' 2>/dev/null)"; then
   need_src=1
 fi
 # The Czech locale: the C library's texts (system errors) are taken in the user's language.
 need_locale=0
-locale -a 2>/dev/null | grep -qi '^cs_CZ\.utf-\?8$' || need_locale=1
+grep -qi '^cs_CZ\.utf-\?8$' <<<"$(locale -a 2>/dev/null)" || need_locale=1
 missing=()
 for p in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)

@@ -15,13 +15,15 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 sim="${QUILLON_PLCSIM:-$here/build/sim/quillon-plcsim}"
 
 simargs=()
-if printf '%s\n' "$@" | grep -qx -- '--'; then
+separated=0
+for a in "$@"; do [ "$a" = -- ] && separated=1; done
+if [ $separated -eq 1 ]; then
   while [ "$1" != "--" ]; do simargs+=("$1"); shift; done
   shift
 fi
 [ $# -gt 0 ] || { echo "usage: $0 [SIMULATOR OPTIONS --] COMMAND [ARGS...]" >&2; exit 2; }
 
-preload=$(ldconfig -p | sed -n 's/.*libumockdev-preload\.so\.0 .*=> //p' | head -n1)
+preload=$(ldconfig -p | sed -n 's/.*libumockdev-preload\.so\.0 .*=> //p' | sed -n 1p)
 [ -n "$preload" ] || { echo "umockdev's preload library is missing (Debian package: libumockdev0)" >&2; exit 1; }
 
 log=$(mktemp)

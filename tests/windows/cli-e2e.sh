@@ -41,7 +41,7 @@ W='C:\archivy'
 # The same CSV settings for both programs, each in its own data folder (Windows: %APPDATA%,
 # as the shell names it; Linux: $XDG_CONFIG_HOME): ";" between cells, a decimal comma.
 settings='<?xml version="1.0"?><ArchVRX12><CsvDelim>;</CsvDelim><CsvDecPoint>,</CsvDecPoint></ArchVRX12>'
-appdata=$(ls -d "$drive_c"/users/*/AppData/Roaming | grep -v /Public/ | head -1)
+appdata=$(ls -d "$drive_c"/users/*/AppData/Roaming | grep -v /Public/ | sed -n 1p)
 mkdir -p "$appdata/KORVANEX" "$work/linux/xdg/KORVANEX"
 printf '%s' "$settings" >"$appdata/KORVANEX/ArchSettings.xml"
 printf '%s' "$settings" >"$work/linux/xdg/KORVANEX/ArchSettings.xml"
