@@ -18,9 +18,6 @@ namespace quillon::view {
 
 namespace {
 
-// The largest number of value slots an archive record has.
-constexpr unsigned kMaxValues = 255;
-
 // Below this a file is read by one parse: a second thread would cost more than it saves.
 constexpr std::uint64_t kSplitBytes = 4u << 20;
 
@@ -118,9 +115,13 @@ void AppendPart(CArchiveData& data, CArchiveData&& part, std::size_t lineOffset)
 // threads when it is long and of the usual shape, else in one parse.
 bool ReadRows(const std::filesystem::path& path, CArchiveData& data, std::vector<ColumnSummary>* summaries,
               CPrompter& prompter, const LoadOptions& options) {
-    data = CArchiveData{};
-    data.path = path;
-    data.delimiter = DelimiterOf(path, options.fallbackDelimiter);
+    const std::string delimiter = DelimiterOf(path, options.fallbackDelimiter);
+    auto start = [&] {
+        data = CArchiveData{};
+        data.path = path;
+        data.delimiter = delimiter;
+    };
+    start();
     std::error_code ec;
     const std::uint64_t size = std::filesystem::file_size(path, ec);
     const std::uint64_t split = ec ? 0 : SplitPoint(path, size, options.splitAt);
@@ -183,9 +184,7 @@ bool ReadRows(const std::filesystem::path& path, CArchiveData& data, std::vector
         parse.endAt = UINT64_MAX;
     }
     if (whole) {
-        data = CArchiveData{};
-        data.path = path;
-        data.delimiter = DelimiterOf(path, options.fallbackDelimiter);
+        start();
         rows = collector();
         parse.sink = rows.get();
         if (!ParseArchiveCsv(path, state, kMaxValues, data.delimiter, prompter, parse)) {

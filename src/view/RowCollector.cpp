@@ -7,9 +7,6 @@ namespace quillon::view {
 
 namespace {
 
-// The largest number of value slots an archive record has.
-constexpr unsigned kMaxValues = 255;
-
 enum class HeaderText { None, Description, Unit, Address, Serial, Channel };
 
 HeaderText HeaderTextOf(std::string_view label) {

@@ -16,6 +16,9 @@
 
 namespace quillon::view {
 
+// The largest number of value slots an archive record has.
+inline constexpr unsigned kMaxValues = 255;
+
 class CRowCollector : public CsvRowSink {
 public:
     // `keepValues`: every value into data.values; otherwise only summed up in `summaries`.
