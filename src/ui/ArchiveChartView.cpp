@@ -36,6 +36,7 @@ void CArchiveChartView::SetSource(int index, const view::CArchiveData* data, std
     source.breakRows.clear();
     for (const view::ArchiveGap& g : source.gaps) source.breakRows.push_back(g.row);
     std::sort(source.breakRows.begin(), source.breakRows.end());
+    source.runStarts = data ? view::CDecimator::RunStarts(data->times) : std::vector<std::size_t>{};
     // The time axis spans both archives.
     bool any = false;
     first_ = last_ = 0;
@@ -191,7 +192,8 @@ void CArchiveChartView::Redecimate() {
         const auto column = static_cast<std::size_t>(s.column);
         const view::CArchiveData& data = DataOf(s);
         const view::CExtremesIndex* index = column < data.extremes.size() ? &data.extremes[column] : nullptr;
-        s.points = view::CDecimator::Decimate(data.times, data.values[column], from_, to_, pixels, index);
+        s.points = view::CDecimator::Decimate(data.times, data.values[column], from_, to_, pixels, index,
+                                              sources_[static_cast<std::size_t>(s.source)].runStarts);
     }
     for (Axis& a : axes_) {
         double lo = HUGE_VAL, hi = -HUGE_VAL;

@@ -105,6 +105,7 @@ private:
         const view::CArchiveData* data = nullptr;
         std::vector<view::ArchiveGap> gaps;
         std::vector<std::size_t> breakRows;  // sorted: rows a line never leads to
+        std::vector<std::size_t> runStarts;  // rows where the time goes back, for the thinning
     };
     struct Series {
         int source = 0;  // 0: the archive, 1: the second one

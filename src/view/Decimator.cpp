@@ -17,10 +17,6 @@ std::size_t LowerBound(const CChunkedColumn<std::uint32_t>& times, std::uint32_t
     return lo;
 }
 
-}  // namespace
-
-namespace {
-
 // One run of rows [runBegin, runEnd) whose times never go back.
 void DecimateRun(const CChunkedColumn<std::uint32_t>& times, const CChunkedColumn<double>& values,
                  std::size_t runBegin, std::size_t runEnd, std::uint32_t from, std::uint32_t to, unsigned pixels,
@@ -93,6 +89,20 @@ void DecimateRun(const CChunkedColumn<std::uint32_t>& times, const CChunkedColum
 std::vector<SeriesPoint> CDecimator::Decimate(const CChunkedColumn<std::uint32_t>& times,
                                               const CChunkedColumn<double>& values, std::uint32_t from,
                                               std::uint32_t to, unsigned pixels, const CExtremesIndex* index) {
+    return Decimate(times, values, from, to, pixels, index, RunStarts(times));
+}
+
+std::vector<std::size_t> CDecimator::RunStarts(const CChunkedColumn<std::uint32_t>& times) {
+    std::vector<std::size_t> starts;
+    for (std::size_t r = 1; r < times.size(); ++r)
+        if (times[r] < times[r - 1]) starts.push_back(r);
+    return starts;
+}
+
+std::vector<SeriesPoint> CDecimator::Decimate(const CChunkedColumn<std::uint32_t>& times,
+                                              const CChunkedColumn<double>& values, std::uint32_t from,
+                                              std::uint32_t to, unsigned pixels, const CExtremesIndex* index,
+                                              const std::vector<std::size_t>& runStarts) {
     constexpr std::size_t kBlock = CExtremesIndex::kBlockRows;
     if (index && index->Blocks() * kBlock < values.size()) index = nullptr;
     std::vector<SeriesPoint> out;
@@ -101,11 +111,12 @@ std::vector<SeriesPoint> CDecimator::Decimate(const CChunkedColumn<std::uint32_t
     // The runs between the places where time goes back. (The index serves each run: only blocks
     // that lie wholly within a pixel column's rows of one run are taken from it.)
     std::size_t runBegin = 0;
-    for (std::size_t r = 1; r <= n; ++r) {
-        if (r < n && times[r] >= times[r - 1]) continue;
-        DecimateRun(times, values, runBegin, r, from, to, pixels, index, out);
-        runBegin = r;
+    for (const std::size_t start : runStarts) {
+        if (start >= n) break;
+        DecimateRun(times, values, runBegin, start, from, to, pixels, index, out);
+        runBegin = start;
     }
+    DecimateRun(times, values, runBegin, n, from, to, pixels, index, out);
     return out;
 }
 

@@ -28,6 +28,14 @@ public:
                                              const CChunkedColumn<double>& values, std::uint32_t from,
                                              std::uint32_t to, unsigned pixels,
                                              const CExtremesIndex* index = nullptr);
+    // The same with the runs known: `runStarts` are the rows where the time goes back, as RunStarts
+    // finds them. A chart finds them once per archive, not at each redraw of each series.
+    static std::vector<SeriesPoint> Decimate(const CChunkedColumn<std::uint32_t>& times,
+                                             const CChunkedColumn<double>& values, std::uint32_t from,
+                                             std::uint32_t to, unsigned pixels, const CExtremesIndex* index,
+                                             const std::vector<std::size_t>& runStarts);
+    // The rows whose time is before the time of the row above them, in order.
+    static std::vector<std::size_t> RunStarts(const CChunkedColumn<std::uint32_t>& times);
 };
 
 }  // namespace quillon::view

@@ -128,6 +128,7 @@ private Q_SLOTS:
         viewer.Columns()->item(2)->setCheckState(Qt::Unchecked);
         CArchiveChartView* chart = viewer.Chart();
         QCOMPARE(chart->SeriesNames().size(), 1);
+        QCOMPARE(chart->PointCount(), 27);  // every row, those after the clock went back too
         const QImage image = Render(chart);
         QVERIFY(!image.isNull());
         // Where the flat line would run across the gap (the line is 1.5 px, so look at 3 rows).
