@@ -43,7 +43,6 @@ void CArchiveChartView::paintEvent(QPaintEvent*) {
 void CArchiveChartView::Paint(QPainter& painter) const {
     painter.fillRect(rect(), palette().color(QPalette::Base));
     painter.setRenderHint(QPainter::Antialiasing);
-    const QFontMetrics fm(font());
     const QColor text = palette().color(QPalette::Text);
     painter.setPen(text);
     painter.drawText(QRectF(8, 0, width() - 16, titleHeight_), Qt::AlignVCenter | Qt::AlignLeft, Title());
@@ -82,7 +81,6 @@ void CArchiveChartView::Paint(QPainter& painter) const {
         painter.setPen(text);
         painter.drawText(plot_, Qt::AlignCenter, QStringLiteral("Zvolte hodnoty v seznamu vpravo."));
     }
-    (void)fm;
 }
 
 void CArchiveChartView::PaintSeries(QPainter& painter, const Series& s) const {
